@@ -1,0 +1,105 @@
+// The file seam. Every byte the program reads or writes, and every byte-range lock it
+// takes, goes through an Env, so tests can run in memory, count writes and fail the
+// Nth one. Three implementations: posix_env() (the real file system, with
+// open-file-description locks), MemoryEnv (memory_env.h) and FaultEnv (fault_env.h).
+//
+// Paths are host paths ("/data/raw.dbf"). Stored settings hold Windows-style paths;
+// path.h maps them to host paths and resolves every component case-insensitively.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/status.h"
+
+namespace core {
+
+enum class OpenMode {
+  kRead,
+  kReadWrite,
+};
+
+enum class CreateMode {
+  kOpenExisting,      // fails with kNotFound when missing
+  kCreateNew,         // fails with kExists when present (exclusive create)
+  kCreateOrTruncate,  // creates, or empties an existing file
+  kOpenOrCreate,      // opens, creating an empty file when missing
+};
+
+enum class LockKind {
+  kShared,
+  kExclusive,
+};
+
+// One open file. Byte-range locks belong to this File object: two File objects on the
+// same path conflict with each other even inside one process (as two processes do),
+// and every lock of a File is released when it is destroyed. A File is not
+// thread-safe; the program runs its data work on one thread.
+class File {
+ public:
+  virtual ~File() = default;
+
+  // Reads up to `n` bytes at `offset` into `buf`; returns the number read, which is
+  // short only at the end of the file (0 at or past it).
+  virtual Result<size_t> read(uint64_t offset, void* buf, size_t n) = 0;
+  // Writes all `n` bytes at `offset`, growing the file as needed. On failure some
+  // prefix may have been written; the Status says the operation failed.
+  virtual Status write(uint64_t offset, const void* buf, size_t n) = 0;
+  virtual Result<uint64_t> size() = 0;
+  virtual Status truncate(uint64_t size) = 0;
+  virtual Status sync() = 0;
+
+  // Takes a lock on [offset, offset + len) without waiting. kLocked when another File
+  // (in this or another process) holds a conflicting lock. Locking a range this File
+  // already holds converts it to `kind`.
+  virtual Status try_lock(uint64_t offset, uint64_t len, LockKind kind) = 0;
+  // Releases this File's locks on the range (no error when none was held).
+  virtual Status unlock(uint64_t offset, uint64_t len) = 0;
+
+  const std::string& path() const { return path_; }
+
+ protected:
+  explicit File(std::string path) : path_(std::move(path)) {}
+
+ private:
+  std::string path_;
+};
+
+struct DirEntry {
+  std::string name;  // the name as stored, without folder
+  bool is_dir = false;
+};
+
+class Env {
+ public:
+  virtual ~Env() = default;
+
+  virtual Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode,
+                                             CreateMode create) = 0;
+  virtual bool exists(const std::string& path) = 0;
+  virtual bool is_dir(const std::string& path) = 0;
+  virtual Status remove(const std::string& path) = 0;  // kNotFound when missing
+  // Replaces `to` when it exists (the temporary-file-then-rename pattern).
+  virtual Status rename(const std::string& from, const std::string& to) = 0;
+  virtual Status create_dir(const std::string& path) = 0;  // ok when it exists
+  virtual Result<std::vector<DirEntry>> list(const std::string& dir) = 0;
+  virtual Result<uint64_t> file_size(const std::string& path) = 0;
+
+  // The path of an existing file or folder whose components equal those of `path`
+  // ignoring ASCII case ("/data/Dfilter.dbf" finds "/data/DFILTER.DBF"). An exact
+  // match wins over a case-folded one. kNotFound when no such entry exists.
+  Result<std::string> resolve_case(const std::string& path);
+};
+
+// The process's real file system. Never null; owned by the process.
+Env* posix_env();
+
+// Reads a whole file; writes a whole file under a temporary name in the same folder
+// and renames it into place, so readers see the old or the new content, never half.
+Result<std::string> read_file(Env& env, const std::string& path);
+Status write_file_atomic(Env& env, const std::string& path, const std::string& content);
+
+}  // namespace core
