@@ -54,7 +54,10 @@ class File {
 
   // Takes a lock on [offset, offset + len) without waiting. kLocked when another File
   // (in this or another process) holds a conflicting lock. Locking a range this File
-  // already holds converts it to `kind`.
+  // already holds converts it to `kind`. Offsets are 64-bit (record locks sit near
+  // 0x7FFFFFFE and beyond). kInvalidArgument when `len` is 0, when the range ends past
+  // 2^63 - 1, or for kExclusive on a File opened kRead (POSIX refuses write locks on
+  // read-only descriptors, so every Env does). On failure this File's locks are unchanged.
   virtual Status try_lock(uint64_t offset, uint64_t len, LockKind kind) = 0;
   // Releases this File's locks on the range (no error when none was held).
   virtual Status unlock(uint64_t offset, uint64_t len) = 0;
@@ -77,16 +80,27 @@ class Env {
  public:
   virtual ~Env() = default;
 
+  // Opens a file (never a folder: kIOError). kNotFound when the file or its folder is
+  // missing (kOpenExisting, or a create mode in a missing folder); kExists for
+  // kCreateNew on an existing path; kInvalidArgument for kCreateOrTruncate with kRead.
+  // Other refusals are kIOError naming the path and the system's reason.
   virtual Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode,
                                              CreateMode create) = 0;
   virtual bool exists(const std::string& path) = 0;
   virtual bool is_dir(const std::string& path) = 0;
-  virtual Status remove(const std::string& path) = 0;  // kNotFound when missing
-  // Replaces `to` when it exists (the temporary-file-then-rename pattern).
+  // Removes a file or an empty folder. kNotFound when missing. Open Files of a removed
+  // file keep reading and writing its old content (and its locks), as on POSIX.
+  virtual Status remove(const std::string& path) = 0;
+  // Replaces `to` when it exists (the temporary-file-then-rename pattern). kNotFound
+  // when `from` or the folder of `to` is missing. Open Files follow the renamed file.
   virtual Status rename(const std::string& from, const std::string& to) = 0;
-  virtual Status create_dir(const std::string& path) = 0;  // ok when it exists
+  // Creates the folder and any missing parents; ok when it exists. kExists when the
+  // path (or a parent) is a file.
+  virtual Status create_dir(const std::string& path) = 0;
+  // The entries of a folder, without "." and "..", sorted by name (byte order).
+  // kNotFound when missing; kIOError when `dir` is a file.
   virtual Result<std::vector<DirEntry>> list(const std::string& dir) = 0;
-  virtual Result<uint64_t> file_size(const std::string& path) = 0;
+  virtual Result<uint64_t> file_size(const std::string& path) = 0;  // kNotFound when missing
 
   // The path of an existing file or folder whose components equal those of `path`
   // ignoring ASCII case ("/data/Dfilter.dbf" finds "/data/DFILTER.DBF"). An exact
@@ -97,9 +111,12 @@ class Env {
 // The process's real file system. Never null; owned by the process.
 Env* posix_env();
 
-// Reads a whole file; writes a whole file under a temporary name in the same folder
-// and renames it into place, so readers see the old or the new content, never half.
+// Reads a whole file; kNotFound when missing.
 Result<std::string> read_file(Env& env, const std::string& path);
+// Writes a whole file under a temporary name in the same folder ("<name>.<hex>.tmp",
+// created exclusively), syncs it and renames it into place, so readers see the old or
+// the new content, never half. On failure the old content (or the absence of the
+// file) is unchanged and the temporary file is removed (when the Env allows it).
 Status write_file_atomic(Env& env, const std::string& path, const std::string& content);
 
 }  // namespace core
