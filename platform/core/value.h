@@ -71,17 +71,18 @@ class Value {
   const DateTime& as_datetime() const { return std::get<DateTime>(v_); }
   bool as_logical() const { return std::get<bool>(v_); }
 
-  // Any numeric kind as an exact Decimal (a double through its shortest text).
-  // kInvalidArgument for non-numeric kinds.
+  // Any numeric kind as an exact Decimal (a double through its shortest text, see
+  // Decimal::from_double_shortest). kInvalidArgument for non-numeric kinds; kOverflow
+  // for a double that is NaN, infinite or 10^38 and beyond.
   Result<Decimal> to_decimal() const;
 
   // A short display form for messages and tests: text as is, numbers shortest,
-  // dates MM/DD/YYYY, logicals .T./.F., null ".NULL.".
+  // dates MM/DD/YYYY, datetimes as DateTime::text(), logicals .T./.F., null ".NULL.".
   std::string display() const;
 
   // Raw variant access for visitors.
-  using Storage = std::variant<Null, std::string, Decimal, int64_t, double, Currency, Date,
-                               DateTime, bool>;
+  using Storage =
+      std::variant<Null, std::string, Decimal, int64_t, double, Currency, Date, DateTime, bool>;
   const Storage& storage() const { return v_; }
 
  private:
@@ -90,29 +91,40 @@ class Value {
   Storage v_;
 };
 
+// Blanks here are spaces (0x20) only.
 // Whole-text equality ignoring trailing blanks.
 bool text_equal(std::string_view a, std::string_view b);
-// Byte order with the shorter text padded with blanks: <0, 0, >0.
+// Byte order (unsigned bytes) with the shorter text padded with blanks: <0, 0, >0.
+// text_compare(a, b) == 0 exactly when text_equal(a, b).
 int text_compare(std::string_view a, std::string_view b);
 // True when `text` begins with `prefix` after the prefix's trailing blanks are removed
 // (the per-seek prefix matching option).
 bool text_starts_with(std::string_view text, std::string_view prefix);
 
 // Environment equality and order between two values. Numeric kinds compare by value
-// with each other; Date and DateTime compare by instant. Comparing other mixed kinds
-// is kInvalidArgument ("operator/operand type mismatch").
+// with each other (a double through its shortest text); Date and DateTime compare by
+// instant (a Date is its midnight; the empty Date equals the empty DateTime); .F.
+// sorts before .T.. Null equals only null and sorts before everything, whatever the
+// other kind. Comparing other mixed kinds is kInvalidArgument ("operator/operand type
+// mismatch"); so is a NaN double.
 Result<bool> values_equal(const Value& a, const Value& b);
 Result<int> values_compare(const Value& a, const Value& b);
-// Exact identity: same kind and same bytes/value ("AB " and "AB" differ).
+// Exact identity: same kind and same bytes/value ("AB " and "AB" differ; numbers by
+// value, so 1.5 and 1.50 are identical; two NaN doubles are identical).
 bool values_identical(const Value& a, const Value& b);
 
 // The leading number of a text, as the family's VAL() reads it: leading blanks
 // skipped, an optional sign, digits with at most one point; reading stops at the first
 // other character; no digits gives 0. ("  12.5abc" -> 12.5, "abc" -> 0, "-3" -> -3).
+// Leading blanks are spaces and tabs; the sign must touch the digits ("- 3" -> 0);
+// "1e5" reads 1. The scale is the number of decimals read (at most 18, rounded half
+// away), so "12.50" -> 12.50 at scale 2. Beyond 38 integer digits the result
+// saturates at ±(10^38 - 1).
 Decimal leading_number(std::string_view text);
 
-// Fixed-width text rules for character fields: cut to `width` bytes, or padded with
-// blanks on the right.
+// Fixed-width text rules for character fields: cut to `width` bytes (the leftmost bytes
+// are kept, for pad_left too), or padded with blanks on the right (pad_right) or on
+// the left (pad_left). The trims remove blanks (spaces) only.
 std::string pad_right(std::string_view text, size_t width);
 std::string pad_left(std::string_view text, size_t width);
 std::string_view trim_right(std::string_view text);
