@@ -35,6 +35,8 @@ class MemoFile {
 
   // Opens an existing memo file. kCorruption (naming the file and offset) for a
   // header that cannot be right (block size 0 for DBT, next-free before the header).
+  // Also kCorruption for a file shorter than its 512-byte header and for an FPT block
+  // size of 0. DBT files are always opened read-only, whatever `writable` says.
   static core::Result<std::unique_ptr<MemoFile>> open(core::Env& env, const std::string& path,
                                                       MemoKind kind, bool writable);
   // Creates an empty FPT (header only; next free = first block after the 512-byte
@@ -47,6 +49,10 @@ class MemoFile {
   // The memo at `block`. Block 0 is never a memo (kInvalidArgument). kCorruption
   // naming the file and byte offset when the block or its stated length lies past
   // the end of the file.
+  // Also kCorruption for a block inside the header, an FPT memo type other than 0, 1
+  // or 2, a dBase IV memo without its FF FF 08 00 mark or with a length below 8, and a
+  // dBase III memo with no 1A before the end of the file. The file's size is re-read
+  // when a memo reaches past the size last seen (other processes append).
   virtual core::Result<MemoBlob> read(uint32_t block) = 0;
 
   // Stores `data` as a memo of `type` and returns its block number. When
@@ -55,10 +61,19 @@ class MemoFile {
   // next free block and next-free advances (the last block is padded with zeros).
   // An empty `data` stores nothing and returns 0. kUnsupported for DBT files.
   // On failure the header's next-free is unchanged.
+  // The memo's data is written before its 8-byte header, and the header's next-free
+  // only after both, under an exclusive lock on byte 0 of the file (retried for about
+  // 100 ms, then kLocked). A rewrite in place takes no lock (the blocks are the
+  // record's). The old memo's block count follows its stored length, so a memo that
+  // was rewritten shorter has given up its later blocks. kCorruption when `old_block`
+  // is not a readable memo or reaches past next-free (pass 0 to place the data anew);
+  // kInvalidArgument for a type above 2 or a file opened read-only.
   virtual core::Result<uint32_t> write(std::string_view data, uint32_t type = 1,
                                        uint32_t old_block = 0) = 0;
 
-  // Empties the memo file to its header (zap).
+  // Empties the memo file to its header (zap): next-free back to the first data block,
+  // the file cut to 512 bytes, under the allocation lock (kLocked as for write()).
+  // kUnsupported for DBT files.
   virtual core::Status zap() = 0;
 
   virtual uint32_t block_size() const = 0;
