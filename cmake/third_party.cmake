@@ -1,0 +1,17 @@
+# Libraries the report, GUI and archive layers stand on (see ../shared/toolchain.md for
+# the traps: zint ships no pkg-config or CMake file, libzip's CMake config needs the zip
+# tools, xlsxwriter's .pc version is its soname).
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+find_path(ZINT_INCLUDE_DIR zint.h REQUIRED)
+find_library(ZINT_LIBRARY NAMES zint REQUIRED)
+if(NOT TARGET zint::zint)
+  add_library(zint::zint UNKNOWN IMPORTED)
+  set_target_properties(zint::zint PROPERTIES IMPORTED_LOCATION "${ZINT_LIBRARY}"
+                        INTERFACE_INCLUDE_DIRECTORIES "${ZINT_INCLUDE_DIR}")
+endif()
+find_package(nlohmann_json 3 REQUIRED)
+if(NOT INV_PLATFORM_ONLY)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets PrintSupport Test)
+endif()
