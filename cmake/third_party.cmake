@@ -14,4 +14,7 @@ endif()
 find_package(nlohmann_json 3 REQUIRED)
 if(NOT INV_PLATFORM_ONLY)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets PrintSupport Test)
+  # Qt PDF (Debian qt6-pdf-dev) gives the document view its PDF pages; without it the
+  # view offers to open the file in the desktop's viewer.
+  find_package(Qt6 6.4 QUIET OPTIONAL_COMPONENTS Pdf PdfWidgets)
 endif()
