@@ -7,6 +7,7 @@
 #include "platform/core/path.h"
 #include "platform/table/dbf_format.h"
 #include "platform/table/dbf_header.h"
+#include "platform/table/structural_index.h"
 
 namespace table {
 
@@ -1226,6 +1227,9 @@ core::Result<std::shared_ptr<Table>> Catalog::open(const std::string& path,
   }
   INV_ASSIGN_OR_RETURN(std::unique_ptr<Table> t, Table::open(env_, key, options));
   std::shared_ptr<Table> shared(std::move(t));
+  if (key_compiler_ != nullptr) {
+    INV_RETURN_IF_ERROR(StructuralIndex::attach(*shared, *key_compiler_).status());
+  }
   open_[key] = shared;
   return shared;
 }

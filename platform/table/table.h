@@ -49,6 +49,7 @@
 
 namespace table {
 
+class KeyCompiler;
 class Table;
 
 enum class ShareMode {
@@ -255,6 +256,7 @@ class Table {
   // observer must not own a shared handle to its table (that would be a cycle).
   void add_observer(std::shared_ptr<TableObserver> observer);
   void remove_observer(const TableObserver* observer);
+  const std::vector<std::shared_ptr<TableObserver>>& observers() const { return observers_; }
 
  private:
   friend class Catalog;
@@ -373,8 +375,16 @@ class Catalog {
   // normalised; for a missing file the normalised path itself.
   std::string canonical(const std::string& path);
 
+  // With a key compiler set, every table object this catalog opens from then on gets
+  // its structural index attached (StructuralIndex::attach, structural_index.h)
+  // before open() returns it; when attaching fails the table closes and open()
+  // returns that status. Not owned: the compiler must outlive the tables.
+  void set_key_compiler(KeyCompiler* compiler) { key_compiler_ = compiler; }
+  KeyCompiler* key_compiler() const { return key_compiler_; }
+
  private:
   core::Env& env_;
+  KeyCompiler* key_compiler_ = nullptr;
   std::map<std::string, std::weak_ptr<Table>> open_;
 };
 
