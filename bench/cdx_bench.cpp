@@ -135,7 +135,7 @@ void build_cdx(const std::string& path) {
   auto cdx = table::CdxFile::create(*core::posix_env(), path);
   check(cdx.status());
   for (const Column& c : d.cols) {
-    table::TagSpec spec;
+    table::TagLayout spec;
     spec.name = c.name;
     spec.key_expression = c.name;
     spec.key_type = c.type;

@@ -530,7 +530,7 @@ void CdxFile::Impl::evict() {
 
 // ---------------------------------------------------------------- tags
 
-core::Status CdxFile::Impl::do_create_tag(const TagSpec& spec) {
+core::Status CdxFile::Impl::do_create_tag(const TagLayout& spec) {
   const std::string name = upper(spec.name);
   for (const auto& t : tags) {
     if (t->name == name) {
@@ -726,7 +726,7 @@ core::Status CdxFile::set_key_type(std::string_view name, KeyType type) {
   });
 }
 
-core::Status CdxFile::create_tag(const TagSpec& spec) {
+core::Status CdxFile::create_tag(const TagLayout& spec) {
   const std::string name = upper(spec.name);
   if (!valid_tag_name(spec.name)) {
     return core::Status::InvalidArgument(impl_->file_path + ": bad tag name \"" + spec.name + "\"");

@@ -64,7 +64,7 @@ enum class TagKind {
 };
 
 // What create_tag needs to know about a new tag.
-struct TagSpec {
+struct TagLayout {
   std::string name;            // 1..10 letters, digits or '_', not starting with a digit
   std::string key_expression;  // stored text, as the expression layer printed it
   std::string for_expression;  // empty: no FOR clause
@@ -145,7 +145,7 @@ class CdxFile {
   // failure `path` is unchanged and the temporary file removed; errors as create_tag
   // and build_tag.
   struct TagBuild {
-    TagSpec spec;
+    TagLayout spec;
     KeyList keys;
   };
   static core::Status write_new(core::Env& env, const std::string& path,
@@ -164,7 +164,7 @@ class CdxFile {
   // an empty root leaf, and its name in the directory. kExists when the name is
   // taken; kInvalidArgument for a bad name, key length or type, expressions holding
   // NUL or not fitting the 512-byte pool, or a read-only handle.
-  core::Status create_tag(const TagSpec& spec);
+  core::Status create_tag(const TagLayout& spec);
   // Removes a tag from the directory and puts its header and node pages on the free
   // list (pages of a damaged tree that cannot be reached are left unused).
   // kNotFound when absent.

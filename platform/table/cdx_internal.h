@@ -149,7 +149,7 @@ struct CdxFile::Impl {
   core::Result<std::string> normalize_key(const cdx::Index& ix, std::string_view key,
                                           bool for_write) const;
   TagInfo info(cdx::Index& ix);
-  core::Status do_create_tag(const TagSpec& spec);
+  core::Status do_create_tag(const TagLayout& spec);
   core::Status do_drop_tag(cdx::Index& ix);
 
   // ---- cdx_tree.cpp: pages, descent, stepping, insert and remove.

@@ -683,7 +683,7 @@ core::Status create_tag(Table& table, KeyCompiler& compiler, const TagDefinition
 static core::Status prepare_new_tags(Table& table, KeyCompiler& compiler,
                                      const std::vector<TagDefinition>& defs,
                                      const std::vector<std::string>& taken,
-                                     std::vector<TagSpec>* specs) {
+                                     std::vector<TagLayout>* specs) {
   std::vector<std::string> names = taken;
   for (const TagDefinition& def : defs) {
     const std::string name = upper_ascii(def.name);
@@ -699,7 +699,7 @@ static core::Status prepare_new_tags(Table& table, KeyCompiler& compiler,
     if (def.key_expression.empty()) {
       return core::Status::InvalidArgument(context + ": the key expression is empty");
     }
-    TagSpec spec;
+    TagLayout spec;
     spec.name = name;
     spec.kind = def.kind;
     spec.descending = def.descending;
@@ -751,7 +751,7 @@ core::Status create_tags(Table& table, KeyCompiler& compiler,
   INV_ASSIGN_OR_RETURN(std::shared_ptr<StructuralIndex> idx,
                        StructuralIndex::attach(table, compiler));
   INV_RETURN_IF_ERROR(idx->status_);
-  std::vector<TagSpec> specs;
+  std::vector<TagLayout> specs;
   INV_RETURN_IF_ERROR(prepare_new_tags(table, compiler, defs, idx->tag_names(), &specs));
   if (specs.empty()) {
     return core::Status::Ok();
@@ -761,7 +761,7 @@ core::Status create_tags(Table& table, KeyCompiler& compiler,
   // everything succeeds.
   const size_t first_new = idx->tags_.size();
   std::vector<size_t> new_tags;
-  for (const TagSpec& spec : specs) {
+  for (const TagLayout& spec : specs) {
     auto t = std::make_unique<StructuralIndex::Tag>();
     t->info.name = spec.name;
     t->info.key_expression = spec.key_expression;
@@ -899,14 +899,14 @@ core::Status rebuild_index(Table& table, KeyCompiler& compiler,
   }
   INV_ASSIGN_OR_RETURN(std::shared_ptr<StructuralIndex> idx,
                        StructuralIndex::attach(table, compiler));
-  std::vector<TagSpec> specs;
+  std::vector<TagLayout> specs;
   INV_RETURN_IF_ERROR(prepare_new_tags(table, compiler, defs, {}, &specs));
 
   // Keys through a scratch index object, so the attached one stays as it is until the
   // new file is in place.
   StructuralIndex scratch(table, compiler);
   std::vector<size_t> all;
-  for (const TagSpec& spec : specs) {
+  for (const TagLayout& spec : specs) {
     auto t = std::make_unique<StructuralIndex::Tag>();
     t->info.name = spec.name;
     t->info.key_expression = spec.key_expression;

@@ -31,13 +31,13 @@ using Entry = std::pair<std::string, uint32_t>;
 using Model = std::set<Entry>;
 
 struct TagDef {
-  table::TagSpec spec;
+  table::TagLayout spec;
   uint32_t key_len;
 };
 
 std::vector<TagDef> tag_defs() {
   std::vector<TagDef> defs;
-  auto add = [&](table::TagSpec s) {
+  auto add = [&](table::TagLayout s) {
     const uint32_t len = s.key_type == KeyType::kCharacter
                              ? s.key_length
                              : static_cast<uint32_t>(table::fixed_key_length(s.key_type));

@@ -94,7 +94,7 @@ TEST_F(CdxOracleTest, CharacterTagsReadTheSame) {
     std::string k = v % 97 == 0 ? "" : "item " + std::to_string(v * 7 % 2500) + " x";
     keys.emplace_back(k, r);
   }
-  table::TagSpec filtered = char_tag("LIVE", 20);
+  table::TagLayout filtered = char_tag("LIVE", 20);
   filtered.for_expression = ".NOT.DELETED()";
   std::vector<CdxFile::TagBuild> builds = {
       {char_tag("NAME", 20), keys},

@@ -64,10 +64,10 @@ inline void put_le16(std::string& bytes, size_t at, uint32_t v) {
 }
 
 // The tag spec most tests use: a character tag.
-inline table::TagSpec char_tag(const std::string& name, uint32_t len,
+inline table::TagLayout char_tag(const std::string& name, uint32_t len,
                                table::TagKind kind = table::TagKind::kRegular,
                                bool descending = false) {
-  table::TagSpec s;
+  table::TagLayout s;
   s.name = name;
   s.key_expression = "UPPER(" + name + ")";
   s.key_type = table::KeyType::kCharacter;
@@ -77,10 +77,10 @@ inline table::TagSpec char_tag(const std::string& name, uint32_t len,
   return s;
 }
 
-inline table::TagSpec typed_tag(const std::string& name, table::KeyType type,
+inline table::TagLayout typed_tag(const std::string& name, table::KeyType type,
                                 bool descending = false,
                                 table::TagKind kind = table::TagKind::kRegular) {
-  table::TagSpec s;
+  table::TagLayout s;
   s.name = name;
   s.key_expression = name;
   s.key_type = type;

@@ -58,7 +58,7 @@ class CdxWriteTest : public ::testing::Test {
 // dup/trail compression (only the statistics bytes and the unused gap differ).
 TEST_F(CdxWriteTest, ReproducesTheSampleLayout) {
   SKIP_WITHOUT_SAMPLES();
-  table::TagSpec spec = char_tag("KEY_NAME", 50, TagKind::kCandidate);
+  table::TagLayout spec = char_tag("KEY_NAME", 50, TagKind::kCandidate);
   spec.key_expression = "key_name";
   ASSERT_OK(cdx_->create_tag(spec));
   ASSERT_OK(cdx_->build_tag("KEY_NAME", {{"CONTACTS", 2}, {"CALLS", 1}, {"CONTACT_TYPES", 3}}));
@@ -186,7 +186,7 @@ TEST_F(CdxWriteTest, UniqueKeepsLowestRecordAndCandidateRefusesRepeats) {
 }
 
 TEST_F(CdxWriteTest, ForTagStoresOptionsAndExpressions) {
-  table::TagSpec spec = char_tag("LIVE", 8, TagKind::kUnique);
+  table::TagLayout spec = char_tag("LIVE", 8, TagKind::kUnique);
   spec.key_expression = "UPPER(name)";
   spec.for_expression = ".NOT.DELETED()";
   ASSERT_OK(cdx_->create_tag(spec));
@@ -290,10 +290,10 @@ TEST_F(CdxWriteTest, ErrorsCallersBranchOn) {
     core::Status status;
     StatusCode code;
   };
-  table::TagSpec long_pool = char_tag("P", 4);
+  table::TagLayout long_pool = char_tag("P", 4);
   long_pool.key_expression = std::string(400, 'x');
   long_pool.for_expression = std::string(120, 'y');
-  table::TagSpec bad_len = typed_tag("Q", KeyType::kDate);
+  table::TagLayout bad_len = typed_tag("Q", KeyType::kDate);
   bad_len.key_length = 4;
   const std::vector<Case> cases = {
       {"name taken", cdx_->create_tag(char_tag("t", 4)), StatusCode::kExists},

@@ -242,7 +242,7 @@ TEST_P(UnusableTag, RefusesWritesAndLeavesEveryTagIntact) {
     t_->remove_observer(table::StructuralIndex::of(*t_).get());
     auto f = table::CdxFile::open(*core::posix_env(), cdx, {.shared = false});
     ASSERT_TRUE(ok(f));
-    table::TagSpec spec;
+    table::TagLayout spec;
     spec.name = "ALIEN";
     spec.key_expression = c.key;
     spec.for_expression = c.filter;

@@ -1,0 +1,203 @@
+// Data sessions on large generated tables:
+//   - a filtered view over 1,000,000 records scrolled page by page: the matching record
+//     numbers are materialised once (one pass over the table), then each page goes to
+//     its rows and reads three fields of each, testing no record again;
+//   - the commit of one line and one master record: in an optimistically buffered
+//     session, seek the master by item + location, change its quantity, append a line,
+//     commit both tables (locks, comparison with the disk, writes, tag updates).
+// Tables live in $TMPDIR/inv_session_bench and are built once per run.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/core/decimal.h"
+#include "platform/core/env.h"
+#include "platform/data/session.h"
+#include "platform/expr/record_keys.h"
+#include "platform/table/structural_index.h"
+#include "platform/table/table.h"
+#include "platform/table/table_ops.h"
+
+namespace {
+
+constexpr uint32_t kRecords = 1'000'000;
+constexpr uint32_t kMasters = 100'000;
+constexpr size_t kPageRows = 25;
+
+std::string bench_dir() {
+  const char* tmp = std::getenv("TMPDIR");
+  return std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/inv_session_bench";
+}
+
+void abort_on(const core::Status& s) {
+  if (!s.ok()) {
+    std::fprintf(stderr, "%s\n", s.to_string().c_str());
+    std::abort();
+  }
+}
+
+struct Env {
+  Env() { catalog.set_key_compiler(&compiler); }
+  expr::RecordKeyCompiler compiler;
+  table::Catalog catalog{*core::posix_env()};
+};
+
+Env& env() {
+  static Env e;
+  return e;
+}
+
+std::string item_number(uint32_t i) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "P%07u", i);
+  return buf;
+}
+
+// 1 + 12 + 4 + 9 + 1 + 30 = 57 bytes a record.
+std::vector<table::FieldSpec> part_fields() {
+  using table::FieldType;
+  return {{"TAGNUM", FieldType::kCharacter, 12},
+          {"LOC", FieldType::kCharacter, 4},
+          {"QTY", FieldType::kNumeric, 9, 2},
+          {"ACTIVE", FieldType::kLogical, 0},
+          {"DESCR", FieldType::kCharacter, 30}};
+}
+
+// Builds `path` with `n` part records (exclusive appends), then `tags`.
+void build_parts(const std::string& path, uint32_t n, std::vector<table::TagDefinition> tags) {
+  table::Catalog& catalog = env().catalog;
+  abort_on(core::posix_env()->create_dir(bench_dir()));
+  table::CreateOptions create;
+  create.overwrite = true;
+  abort_on(table::create_table(catalog, path, part_fields(), create));
+  table::OpenOptions exclusive;
+  exclusive.mode = table::ShareMode::kExclusive;
+  auto t = catalog.open(path, exclusive);
+  abort_on(t.status());
+  std::vector<table::FieldValue> values(5);
+  for (size_t i = 0; i < values.size(); ++i) {
+    values[i].field = i;
+  }
+  values[4].value = core::Value::text("Brake pad, front, heavy duty");
+  for (uint32_t i = 1; i <= n; ++i) {
+    values[0].value = core::Value::text(item_number(i));
+    values[1].value = core::Value::text(i % 2 == 0 ? "A" : "B");
+    values[2].value = core::Value::number(core::Decimal::from_units(i % 100000, 2));
+    values[3].value = core::Value::logical(i % 3 == 0);
+    abort_on((*t)->append(values).status());
+  }
+  if (!tags.empty()) {
+    abort_on(table::create_tags(**t, env().compiler, std::move(tags)));
+  }
+}
+
+const std::string& big_table() {
+  static const std::string path = [] {
+    const std::string p = bench_dir() + "/parts.dbf";
+    build_parts(p, kRecords, {});
+    return p;
+  }();
+  return path;
+}
+
+// Materialising the rows of a filter that passes one record in three.
+void BM_FilterMaterialise(benchmark::State& state) {
+  const std::string& path = big_table();
+  data::Session session(env().catalog);
+  auto c = session.use(path);
+  abort_on(c.status());
+  for (auto _ : state) {
+    abort_on((*c)->set_filter("active .AND. loc = 'A'"));
+    auto n = (*c)->row_count();
+    abort_on(n.status());
+    benchmark::DoNotOptimize(*n);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRecords);
+}
+BENCHMARK(BM_FilterMaterialise)->Unit(benchmark::kMillisecond);
+
+// One page after the rows are materialised: go to each of its 25 rows and read three
+// fields. Pages are taken in turn through the whole view.
+void BM_FilterScrollPage(benchmark::State& state) {
+  const std::string& path = big_table();
+  data::Session session(env().catalog);
+  auto c = session.use(path);
+  abort_on(c.status());
+  abort_on((*c)->set_filter("active .AND. loc = 'A'"));
+  auto rows = (*c)->row_count();
+  abort_on(rows.status());
+  const size_t pages = *rows / kPageRows;
+  size_t page = 0;
+  for (auto _ : state) {
+    for (size_t i = 1; i <= kPageRows; ++i) {
+      abort_on((*c)->go_to_row(page * kPageRows + i));
+      for (size_t f = 0; f < 3; ++f) {
+        auto v = (*c)->get(f);
+        abort_on(v.status());
+        benchmark::DoNotOptimize(v->kind());
+      }
+    }
+    page = (page + 1) % pages;
+  }
+  state.counters["rows"] = static_cast<double>(*rows);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kPageRows);
+}
+BENCHMARK(BM_FilterScrollPage)->Unit(benchmark::kMicrosecond);
+
+class NoQuestions : public data::CommitUi {
+ public:
+  bool ask_overwrite(std::string_view) override { return true; }
+  void show_failure(std::string_view message) override {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+    std::abort();
+  }
+};
+
+// The commit of one posted line and its master record, both tables with tags.
+void BM_CommitLineAndMaster(benchmark::State& state) {
+  const std::string masters = bench_dir() + "/raw.dbf";
+  const std::string lines = bench_dir() + "/rsal.dbf";
+  build_parts(masters, kMasters, {{"RTAG", "tagnum+loc"}});
+  build_parts(lines, kMasters, {{"TAGNUM", "tagnum"}});
+  data::Session session(env().catalog);
+  data::UseOptions o;
+  o.buffering = data::Buffering::kOptimisticTable;
+  o.order = "RTAG";
+  auto raw = session.use(masters, o);
+  abort_on(raw.status());
+  o.order = "TAGNUM";
+  auto rsal = session.use(lines, o);
+  abort_on(rsal.status());
+  NoQuestions ui;
+  uint32_t i = 0;
+  for (auto _ : state) {
+    i = i % kMasters + 1;
+    const std::string item = item_number(i);
+    auto hit = (*raw)->seek(core::Value::text(item + std::string(12 - item.size(), ' ') +
+                                              (i % 2 == 0 ? "A" : "B")));
+    abort_on(hit.status());
+    if (!*hit) {
+      std::abort();
+    }
+    auto qty = (*raw)->get("qty");
+    abort_on(qty.status());
+    abort_on((*raw)->replace("qty", core::Value::number(qty->as_number() +
+                                                        core::Decimal::from_int(1))));
+    const data::Assignment line[] = {{"tagnum", core::Value::text(item)},
+                                     {"loc", core::Value::text("A")},
+                                     {"qty", core::Value::number(core::Decimal::from_int(1))}};
+    abort_on((*rsal)->append(line));
+    if (!session.commit_all(ui)) {
+      std::abort();
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_CommitLineAndMaster)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
