@@ -86,7 +86,7 @@ struct FieldSpec {
 // D L M G are written).
 core::Result<std::vector<FieldSpec>> normalize_specs(std::vector<FieldSpec> specs);
 
-// The spec that recreates `field` in the older format, converting native types as a
+// The field definition that recreates `field` in the older format, converting native types as a
 // copy to that format does: I -> N(11), B -> F(20, decimals), Y -> F(20, 4),
 // T -> D, V -> C, Q -> C, W -> M. nullopt for _NullFlags and other system fields.
 std::optional<FieldSpec> older_format_spec(const Field& field);

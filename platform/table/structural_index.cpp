@@ -678,7 +678,7 @@ core::Status create_tag(Table& table, KeyCompiler& compiler, const TagDefinition
   return create_tags(table, compiler, {def});
 }
 
-// Compiles `defs` into Tag objects (the TagInfo filled from the spec each will be
+// Compiles `defs` into Tag objects (the TagInfo filled from the definition each will be
 // created with). Shared by create_tags and rebuild_index.
 static core::Status prepare_new_tags(Table& table, KeyCompiler& compiler,
                                      const std::vector<TagDefinition>& defs,

@@ -73,6 +73,18 @@ core::Result<Value> Runtime::open_form(std::string_view name) {
 
 Form* Runtime::active_form() const { return forms_.empty() ? nullptr : forms_.back(); }
 
+void Runtime::bring_to_front(Form& form) {
+  if (quitting_ || modal_depth_ > 0 || !form.is_open() || active_form() == &form) return;
+  auto it = std::find(forms_.begin(), forms_.end(), &form);
+  if (it == forms_.end()) return;
+  Form* top = active_form();
+  forms_.erase(it);
+  forms_.push_back(&form);
+  top->deactivate();
+  form.activate();
+  form.request_redraw();
+}
+
 Form* Runtime::find_form(std::string_view name) const {
   const std::string key = fold_name(name);
   for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) {

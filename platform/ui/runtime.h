@@ -87,6 +87,11 @@ class Runtime {
   const std::vector<Form*>& forms() const { return forms_; }
   // The top open form, or nullptr.
   Form* active_form() const;
+  // The user brings the open modeless form `form` to the front (its window became the
+  // active one): it becomes the active form, the form that was on top deactivates and
+  // `form` activates. Nothing happens while a modal form is open (it keeps the front),
+  // for a form that is not open, or for the form already on top.
+  void bring_to_front(Form& form);
   Form* find_form(std::string_view name) const;
   int modal_depth() const { return modal_depth_; }
 
