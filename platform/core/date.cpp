@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/core/value.h"
+
 namespace core {
 namespace {
 
@@ -64,17 +66,6 @@ int small_number(std::string_view s) {
   return v;
 }
 
-std::string quoted(std::string_view text) {
-  constexpr size_t kShown = 40;
-  std::string out = "\"";
-  out.append(text.substr(0, kShown));
-  if (text.size() > kShown) {
-    out += "...";
-  }
-  out += '"';
-  return out;
-}
-
 std::tm local_time(std::time_t t) {
   std::tm tm{};
 #ifdef _WIN32
@@ -114,7 +105,7 @@ Result<Date> Date::from_ymd(int year, int month, int day) {
 
 Result<Date> Date::from_dtos(std::string_view text) {
   if (text.size() != 8) {
-    return Status::Syntax("date text " + quoted(text) + " is not 8 characters YYYYMMDD");
+    return Status::Syntax("date text " + quoted_excerpt(text) + " is not 8 characters YYYYMMDD");
   }
   bool blank = true;
   bool digits = true;
@@ -126,14 +117,14 @@ Result<Date> Date::from_dtos(std::string_view text) {
     return Date();
   }
   if (!digits) {
-    return Status::Syntax("date text " + quoted(text) + " is not YYYYMMDD");
+    return Status::Syntax("date text " + quoted_excerpt(text) + " is not YYYYMMDD");
   }
   const int year = small_number(text.substr(0, 4));
   const int month = small_number(text.substr(4, 2));
   const int day = small_number(text.substr(6, 2));
   auto d = from_ymd(year, month, day);
   if (!d.ok()) {
-    return Status::Syntax("date text " + quoted(text) + " is not a day of the calendar");
+    return Status::Syntax("date text " + quoted_excerpt(text) + " is not a day of the calendar");
   }
   return d;
 }
@@ -141,7 +132,7 @@ Result<Date> Date::from_dtos(std::string_view text) {
 Result<Date> Date::parse_mdy(std::string_view text, int century_rollover) {
   const std::string_view original = text;
   text = strip_blanks(text);
-  const Status bad = Status::Syntax("not a date (month/day/year): " + quoted(original));
+  const Status bad = Status::Syntax("not a date (month/day/year): " + quoted_excerpt(original));
   bool only_mask = true;
   char separator = '\0';
   for (char c : text) {
@@ -197,7 +188,7 @@ Result<Date> Date::parse_mdy(std::string_view text, int century_rollover) {
   }
   auto d = from_ymd(year, month, day);
   if (!d.ok()) {
-    return Status::Syntax("no such day: " + quoted(original));
+    return Status::Syntax("no such day: " + quoted_excerpt(original));
   }
   return d;
 }

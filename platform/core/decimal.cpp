@@ -8,6 +8,8 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/core/value.h"
+
 namespace core {
 namespace {
 
@@ -214,17 +216,6 @@ std::string render(Int128 units, int scale, int decimals) {
   return out;
 }
 
-std::string quoted(std::string_view text) {
-  constexpr size_t kShown = 40;
-  std::string out = "\"";
-  out.append(text.substr(0, kShown));
-  if (text.size() > kShown) {
-    out += "...";
-  }
-  out += '"';
-  return out;
-}
-
 // The value digits × 10^exp10 (digits: ASCII '0'..'9', maybe with leading zeros),
 // rounded half away from zero to `scale` decimals.
 Result<Decimal> from_digits(bool negative, std::string_view digits, int exp10, int scale) {
@@ -357,12 +348,12 @@ Result<Decimal> Decimal::parse(std::string_view text) {
     frac_part = text.substr(frac_begin, pos - frac_begin);
   }
   if (pos != text.size() || (int_part.empty() && frac_part.empty())) {
-    return Status::Syntax("not a number: " + quoted(original));
+    return Status::Syntax("not a number: " + quoted_excerpt(original));
   }
   const size_t lead = std::min(int_part.find_first_not_of('0'), int_part.size());
   const int int_digits = static_cast<int>(int_part.size() - lead);
   if (int_digits > kMaxDigits) {
-    return Status::Overflow("number has more than 38 digits: " + quoted(original));
+    return Status::Overflow("number has more than 38 digits: " + quoted_excerpt(original));
   }
   const int frac_digits = static_cast<int>(frac_part.size());
   const int scale = std::min({frac_digits, kMaxScale, kMaxDigits - int_digits});

@@ -3,17 +3,11 @@
 #include <algorithm>
 #include <random>
 
+#include "platform/core/value.h"
+
 namespace core {
 
 namespace {
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool iequals_ascii(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return ascii_lower(x) == ascii_lower(y);
-         });
-}
 
 std::string temp_name_for(const std::string& path) {
   thread_local std::mt19937_64 rng{std::random_device{}()};
@@ -62,7 +56,7 @@ Result<std::string> Env::resolve_case(const std::string& path) {
       }
       // list() is sorted, so among several case variants the choice is stable.
       const auto match = std::find_if(entries->begin(), entries->end(), [&](const DirEntry& e) {
-        return iequals_ascii(e.name, comp);
+        return equals_ignore_case(e.name, comp);
       });
       if (match == entries->end()) {
         return Status::NotFound(path + ": no entry matching \"" + comp + "\" in " + dir);

@@ -74,6 +74,16 @@ Result<std::string> PathMapper::to_host(std::string_view stored) const {
   return rest.front() == '/' ? base + rest : base + "/" + rest;
 }
 
+std::string file_stem(std::string_view path) {
+  const size_t slash = path.find_last_of("/\\");
+  std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) {
+    name.resize(dot);
+  }
+  return name;
+}
+
 std::string join_stored(std::string_view folder, std::string_view name) {
   std::string out(folder);
   if (!out.empty() && out.back() != '\\' && out.back() != '/' && out.back() != ':') {

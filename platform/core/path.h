@@ -53,6 +53,11 @@ class PathMapper {
 // `name` is taken as written (it may hold a subfolder).
 std::string join_stored(std::string_view folder, std::string_view name);
 
+// The file name of `path` without its folder (all up to the last '/' or '\') and
+// without its extension (from the last '.', unless that is the name's first byte):
+// "/d/RAW.DBF" -> "RAW", "F:\DATA\raw" -> "raw", "/d/.hidden" -> ".hidden".
+std::string file_stem(std::string_view path);
+
 // The host path of the bare file name `name` inside host folder `folder`
 // ("/srv/f/DATA" or "/srv/f/DATA/" + "RAW.DBF" -> "/srv/f/DATA/RAW.DBF"; an empty
 // folder gives `name` itself, relative). kInvalidArgument when `name` could leave the

@@ -9,11 +9,39 @@ namespace {
 
 constexpr char kBlank = ' ';
 
-char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+bool is_name_start(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+
 }  // namespace
+
+char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool equals_ignore_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return ascii_upper(x) == ascii_upper(y);
+         });
+}
+
+bool is_identifier(std::string_view text, size_t max_length) {
+  if (text.empty() || text.size() > max_length || !is_name_start(text[0])) {
+    return false;
+  }
+  return std::all_of(text.begin() + 1, text.end(),
+                     [](char c) { return is_name_start(c) || is_digit(c); });
+}
+
+std::string quoted_excerpt(std::string_view text) {
+  constexpr size_t kShown = 40;
+  std::string out = "\"";
+  out.append(text.substr(0, kShown));
+  if (text.size() > kShown) {
+    out += "...";
+  }
+  out += '"';
+  return out;
+}
 
 bool text_equal(std::string_view a, std::string_view b) { return trim_right(a) == trim_right(b); }
 

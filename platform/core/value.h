@@ -134,5 +134,17 @@ std::string_view trim(std::string_view text);
 // are, as the machine collation does).
 std::string upper(std::string_view text);
 std::string lower(std::string_view text);
+// One byte of upper(): 'a'..'z' become 'A'..'Z', every other byte is returned unchanged.
+char ascii_upper(char c);
+// True when `a` and `b` have the same length and are equal byte by byte after
+// ascii_upper (names of fields, tags, variables and keywords compare this way).
+bool equals_ignore_case(std::string_view a, std::string_view b);
+// True when `text` is 1..max_length bytes, starts with an ASCII letter or '_', and
+// holds only ASCII letters, digits and '_' (the name rule of fields, tags, aliases,
+// cursors and variables; the bound differs by the kind of name).
+bool is_identifier(std::string_view text, size_t max_length);
+// `text` in double quotes for an error message, cut to its first 40 bytes with "..."
+// after the cut ("\"12/31/1999\"").
+std::string quoted_excerpt(std::string_view text);
 
 }  // namespace core

@@ -2,6 +2,7 @@
 // conversion of values for a field.
 #include <algorithm>
 
+#include "platform/core/path.h"
 #include "platform/data/cursor_internal.h"
 #include "platform/data/session.h"
 #include "platform/data/tag_walk.h"
@@ -26,16 +27,7 @@ Cursor::Cursor(Session& session, std::shared_ptr<table::Table> table, std::strin
 
 Cursor::~Cursor() = default;
 
-std::string Cursor::table_name() const {
-  const std::string& path = table_->path();
-  const size_t slash = path.find_last_of("/\\");
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const size_t dot = name.rfind('.');
-  if (dot != std::string::npos && dot > 0) {
-    name.resize(dot);
-  }
-  return name;
-}
+std::string Cursor::table_name() const { return core::file_stem(table_->path()); }
 
 std::optional<size_t> Cursor::field_index(std::string_view name) const {
   const auto i = table_->field_index(core::trim(name));

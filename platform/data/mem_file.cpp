@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/core/value.h"
+
 namespace data {
 
 namespace {
@@ -46,14 +48,6 @@ void put_double(std::string& out, double d) {
     out.push_back(static_cast<char>(bits & 0xFF));
     bits >>= 8;
   }
-}
-
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return ascii_upper(x) == ascii_upper(y);
-         });
 }
 
 // The value a number variable shows: the Decimal of the double's shortest text, or
@@ -122,7 +116,7 @@ class Parser {
     }
     out.name = name_;
     const size_t left = bytes_.size() - value_pos;
-    switch (ascii_upper(letter)) {
+    switch (core::ascii_upper(letter)) {
       case 'C': {
         const size_t n = h[kLengthLowOffset] | (size_t{h[kLengthHighOffset]} << 8);
         if (n == 0) {
@@ -150,7 +144,7 @@ class Parser {
           return fail(value_pos, "number is not finite");
         }
         out.dbl = d;
-        if (ascii_upper(letter) == 'N') {
+        if (core::ascii_upper(letter) == 'N') {
           out.type = MemType::kNumber;
           out.width = h[kLengthLowOffset];
           out.decimals = h[kLengthHighOffset];
@@ -413,8 +407,9 @@ core::Result<MemFile> MemFile::parse(std::string_view bytes, const std::string& 
 }
 
 const MemVar* MemFile::find(std::string_view name) const {
-  const auto it = std::find_if(vars_.rbegin(), vars_.rend(),
-                               [&](const MemVar& v) { return iequals(v.name(), name); });
+  const auto it = std::find_if(vars_.rbegin(), vars_.rend(), [&](const MemVar& v) {
+    return core::equals_ignore_case(v.name(), name);
+  });
   return it == vars_.rend() ? nullptr : &*it;
 }
 
@@ -433,7 +428,7 @@ core::Status MemFile::set(std::string_view name, const core::Value& value) {
 
 bool MemFile::remove(std::string_view name) {
   const auto before = vars_.size();
-  std::erase_if(vars_, [&](const MemVar& v) { return iequals(v.name(), name); });
+  std::erase_if(vars_, [&](const MemVar& v) { return core::equals_ignore_case(v.name(), name); });
   return vars_.size() != before;
 }
 

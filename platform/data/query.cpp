@@ -3,6 +3,7 @@
 #include "platform/data/query.h"
 
 #include "platform/core/memory_env.h"
+#include "platform/core/value.h"
 #include "platform/data/query_internal.h"
 #include "platform/table/table_ops.h"
 
@@ -124,20 +125,7 @@ struct CursorHolder {
   std::shared_ptr<table::Table> table;
 };
 
-bool valid_cursor_name(std::string_view name) {
-  if (name.empty() || name.size() > 128) {
-    return false;
-  }
-  for (size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
-    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-    const bool digit = c >= '0' && c <= '9';
-    if (!letter && !(digit && i > 0)) {
-      return false;
-    }
-  }
-  return true;
-}
+bool valid_cursor_name(std::string_view name) { return core::is_identifier(name, 128); }
 
 void remove_if_present(core::Env& env, const std::string& path) {
   if (env.exists(path)) {

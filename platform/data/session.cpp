@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/core/path.h"
+#include "platform/core/value.h"
 #include "platform/expr/program.h"
 #include "platform/expr/record_keys.h"
 #include "platform/table/structural_index.h"
@@ -17,28 +19,7 @@ table::KeyCompiler& fallback_compiler() {
   return compiler;
 }
 
-bool is_name(std::string_view s) {
-  if (s.empty() || s.size() > 254) {
-    return false;
-  }
-  const auto letter = [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-  };
-  if (!letter(s[0])) {
-    return false;
-  }
-  return std::all_of(s.begin(), s.end(), [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
-}
-
-std::string stem_of(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const size_t dot = name.rfind('.');
-  if (dot != std::string::npos && dot > 0) {
-    name.resize(dot);
-  }
-  return name;
-}
+bool is_name(std::string_view s) { return core::is_identifier(s, 254); }
 
 core::Status alias_not_found(std::string_view alias) {
   return core::Status::NotFound("Alias '" + core::upper(alias) + "' is not found");
@@ -56,7 +37,7 @@ void Session::set_hide_deleted(bool hide) { environment_.hide_deleted = hide; }
 core::Date Session::today() const { return today_ ? *today_ : core::Date::today(); }
 
 core::Result<Cursor*> Session::use(const std::string& path, const UseOptions& options) {
-  const std::string alias = options.alias.empty() ? stem_of(path) : options.alias;
+  const std::string alias = options.alias.empty() ? core::file_stem(path) : options.alias;
   if (!is_name(alias)) {
     return core::Status::InvalidArgument("'" + alias + "' is not a valid alias");
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/value.h"
 #include "platform/data/mem_file.h"
 
 namespace data {
@@ -15,9 +16,6 @@ struct Name {
   std::string key;      // upper case
 };
 
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 std::string_view strip_memvar_prefix(std::string_view name) {
   if (name.size() >= 2 && (name[0] == 'm' || name[0] == 'M')) {
     if (name[1] == '.') {
@@ -30,13 +28,7 @@ std::string_view strip_memvar_prefix(std::string_view name) {
   return name;
 }
 
-bool is_identifier(std::string_view name) {
-  if (name.empty() || name.size() > kMaxNameLength || !is_letter(name[0])) {
-    return false;
-  }
-  return std::all_of(name.begin() + 1, name.end(),
-                     [](char c) { return is_letter(c) || is_digit(c); });
-}
+bool is_identifier(std::string_view name) { return core::is_identifier(name, kMaxNameLength); }
 
 core::Result<Name> parse_name(std::string_view name) {
   const std::string_view bare = strip_memvar_prefix(name);

@@ -55,8 +55,6 @@ constexpr std::array<FunctionInfo, 43> kFunctions = {{
 
 constexpr size_t kMinAbbreviation = 4;
 
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool literals_equal(const core::Value& a, const core::Value& b) {
   if (a.kind() != b.kind()) {
     return false;
@@ -245,16 +243,6 @@ int tree_height(const Node& n) {
   return h + 1;
 }
 
-bool names_equal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (ascii_upper(a[i]) != ascii_upper(b[i])) {
-      return false;
-    }
-  }
-  return true;
-}
+bool names_equal(std::string_view a, std::string_view b) { return core::equals_ignore_case(a, b); }
 
 }  // namespace expr

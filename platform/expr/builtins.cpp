@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "platform/core/value.h"
+
 namespace expr::builtins {
 namespace {
 
@@ -649,8 +651,8 @@ std::string text_picture(std::string_view s, std::string_view picture) {
         c == '#' || c == '!') {
       char ch = k < s.size() ? s[k] : ' ';
       ++k;
-      if (c == '!' && ch >= 'a' && ch <= 'z') {
-        ch = static_cast<char>(ch - 'a' + 'A');
+      if (c == '!') {
+        ch = core::ascii_upper(ch);
       }
       out += ch;
     } else {

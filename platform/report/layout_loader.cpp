@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/path.h"
+#include "platform/core/value.h"
 #include "platform/expr/parser.h"
 #include "platform/report/layout.h"
 
@@ -77,19 +78,7 @@ int line_of_byte(std::string_view text, size_t byte) {
          static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(end), '\n'));
 }
 
-bool is_identifier(std::string_view s) {
-  if (s.empty() || s.size() > 254) {
-    return false;
-  }
-  if (!(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) {
-    return false;
-  }
-  return std::all_of(s.begin(), s.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-  });
-}
-
-bool same_name(std::string_view a, std::string_view b) { return core::upper(a) == core::upper(b); }
+bool is_identifier(std::string_view s) { return core::is_identifier(s, 254); }
 
 // The file being read: builds the messages "file:line: what: text".
 struct Source {
@@ -561,11 +550,12 @@ Status check_layout(const Source& src, int top_line, const Layout& l) {
     }
   }
   for (const Variable& v : l.variables) {
-    if (same_name(v.reset, "report") || same_name(v.reset, "page")) {
+    if (core::equals_ignore_case(v.reset, "report") || core::equals_ignore_case(v.reset, "page")) {
       continue;
     }
-    const bool known = std::any_of(l.groups.begin(), l.groups.end(),
-                                   [&](const Group& g) { return same_name(g.name, v.reset); });
+    const bool known = std::any_of(l.groups.begin(), l.groups.end(), [&](const Group& g) {
+      return core::equals_ignore_case(g.name, v.reset);
+    });
     if (!known) {
       return src.error(
           v.line, "variable '" + v.name + "'",
@@ -686,7 +676,7 @@ Result<Layout> parse_layout(std::string_view text, const std::string& file_name,
       ++index;
       INV_ASSIGN_OR_RETURN(Variable v, read_variable(src, vj, "variable " + std::to_string(index)));
       for (const Variable& other : l.variables) {
-        if (same_name(other.name, v.name)) {
+        if (core::equals_ignore_case(other.name, v.name)) {
           return src.error(v.line, "variable '" + v.name + "'", "the name is used twice");
         }
       }
@@ -717,7 +707,7 @@ Result<Layout> parse_layout(std::string_view text, const std::string& file_name,
           read_band(r, "footer", "footer of group '" + g.name + "'", l.font, &g.footer));
       INV_RETURN_IF_ERROR(r.finish());
       for (const Group& other : l.groups) {
-        if (same_name(other.name, g.name)) {
+        if (core::equals_ignore_case(other.name, g.name)) {
           return src.error(g.line, what, "the group name '" + g.name + "' is used twice");
         }
       }

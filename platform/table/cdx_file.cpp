@@ -4,6 +4,7 @@
 #include <random>
 #include <thread>
 
+#include "platform/core/value.h"
 #include "platform/table/cdx_internal.h"
 
 namespace table {
@@ -35,30 +36,7 @@ std::string directory_key(std::string_view name, uint32_t key_len) {
 
 namespace {
 
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return out;
-}
-
-bool valid_tag_name(std::string_view name) {
-  if (name.empty() || name.size() > cdx::kMaxTagName) {
-    return false;
-  }
-  for (size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
-    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-    const bool digit = c >= '0' && c <= '9';
-    if (!letter && !(digit && i > 0)) {
-      return false;
-    }
-  }
-  return true;
-}
+bool valid_tag_name(std::string_view name) { return core::is_identifier(name, cdx::kMaxTagName); }
 
 uint8_t pad_for(KeyType type, const std::string& collation) {
   return type == KeyType::kCharacter && collation.empty() ? cdx::kPadCharacter
@@ -335,7 +313,7 @@ void CdxFile::Impl::encode_header(Index& ix) {
 }
 
 core::Result<Index*> CdxFile::Impl::find(std::string_view name) {
-  const std::string want = upper(name);
+  const std::string want = core::upper(name);
   for (const auto& t : tags) {
     if (t->name == want) {
       settle_key_type(*t);
@@ -531,7 +509,7 @@ void CdxFile::Impl::evict() {
 // ---------------------------------------------------------------- tags
 
 core::Status CdxFile::Impl::do_create_tag(const TagLayout& spec) {
-  const std::string name = upper(spec.name);
+  const std::string name = core::upper(spec.name);
   for (const auto& t : tags) {
     if (t->name == name) {
       return core::Status::Exists(file_path + ": tag " + name + " exists");
@@ -727,7 +705,7 @@ core::Status CdxFile::set_key_type(std::string_view name, KeyType type) {
 }
 
 core::Status CdxFile::create_tag(const TagLayout& spec) {
-  const std::string name = upper(spec.name);
+  const std::string name = core::upper(spec.name);
   if (!valid_tag_name(spec.name)) {
     return core::Status::InvalidArgument(impl_->file_path + ": bad tag name \"" + spec.name + "\"");
   }

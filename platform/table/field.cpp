@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/value.h"
 #include "platform/table/dbf_format.h"
 
 namespace table {
@@ -10,20 +11,6 @@ namespace {
 
 constexpr char kAllTypes[] = {'C', 'N', 'F', 'D', 'L', 'M', 'G', 'P',
                               'I', 'B', 'Y', 'T', 'V', 'Q', 'W', '0'};
-
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool names_equal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (ascii_upper(a[i]) != ascii_upper(b[i])) {
-      return false;
-    }
-  }
-  return true;
-}
 
 bool is_name_start(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_name_char(char c) { return is_name_start(c) || (c >= '0' && c <= '9') || c == '_'; }
@@ -52,7 +39,7 @@ bool Field::is_system() const {
 
 std::optional<size_t> find_field(const std::vector<Field>& fields, std::string_view name) {
   for (size_t i = 0; i < fields.size(); ++i) {
-    if (names_equal(fields[i].name, name)) {
+    if (core::equals_ignore_case(fields[i].name, name)) {
       return i;
     }
   }
@@ -72,7 +59,7 @@ core::Result<std::vector<FieldSpec>> normalize_specs(std::vector<FieldSpec> spec
       return core::Status::InvalidArgument(
           label + ": a name is 1 to 10 letters, digits or '_', starting with a letter");
     }
-    std::transform(s.name.begin(), s.name.end(), s.name.begin(), ascii_upper);
+    std::transform(s.name.begin(), s.name.end(), s.name.begin(), core::ascii_upper);
     for (size_t j = 0; j < i; ++j) {
       if (specs[j].name == s.name) {
         return core::Status::InvalidArgument(label + ": duplicate field name");

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/core/path.h"
+#include "platform/core/value.h"
 #include "platform/table/cdx_format.h"
 
 namespace table {
@@ -13,18 +14,6 @@ namespace {
 core::Status in_context(const std::string& context, const core::Status& cause) {
   return {cause.code(), context + ": " + cause.message()};
 }
-
-std::string upper_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return out;
-}
-
-bool same_name(std::string_view a, std::string_view b) { return upper_ascii(a) == upper_ascii(b); }
 
 core::Status need_exclusive(const Table& table, const char* what) {
   if (!table.exclusive()) {
@@ -51,7 +40,7 @@ core::Status check_tag_name(const std::string& name) {
 std::string new_index_path(const std::string& table_path) {
   std::filesystem::path p(table_path);
   const std::string ext = p.extension().string();
-  const bool upper = !ext.empty() && ext == upper_ascii(ext) && ext != std::string(".");
+  const bool upper = !ext.empty() && ext == core::upper(ext) && ext != std::string(".");
   bool has_letter = false;
   for (char c : ext) {
     has_letter = has_letter || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -341,7 +330,7 @@ core::Status StructuralIndex::prepare_tag(Tag& tag) {
 
 const StructuralIndex::Tag* StructuralIndex::find_tag(std::string_view name) const {
   for (const auto& t : tags_) {
-    if (same_name(t->info.name, name)) {
+    if (core::equals_ignore_case(t->info.name, name)) {
       return t.get();
     }
   }
@@ -686,7 +675,7 @@ static core::Status prepare_new_tags(Table& table, KeyCompiler& compiler,
                                      std::vector<TagLayout>* specs) {
   std::vector<std::string> names = taken;
   for (const TagDefinition& def : defs) {
-    const std::string name = upper_ascii(def.name);
+    const std::string name = core::upper(def.name);
     const std::string context = table.path() + ": tag " + name;
     core::Status s = check_tag_name(def.name);
     if (!s.ok()) {
@@ -857,7 +846,8 @@ core::Status drop_tag(Table& table, std::string_view name) {
     return detach_index(table);
   }
   INV_RETURN_IF_ERROR(idx->file_->drop_tag(name));
-  std::erase_if(idx->tags_, [&](const auto& t) { return same_name(t->info.name, name); });
+  std::erase_if(idx->tags_,
+                [&](const auto& t) { return core::equals_ignore_case(t->info.name, name); });
   return core::Status::Ok();
 }
 

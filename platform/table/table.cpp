@@ -57,6 +57,20 @@ std::string normalize(const std::string& path) {
   return std::filesystem::path(path).lexically_normal().string();
 }
 
+// Drops, at the end of a write, the record lock the write took for itself (`took`);
+// a lock the caller held before stays. The unlock result is ignored: the write's own
+// status is what the caller gets.
+struct RecordLockRelease {
+  core::File* file;
+  uint32_t recno;
+  bool took;
+  ~RecordLockRelease() {
+    if (took) {
+      (void)file->unlock(dbf::record_lock_offset(recno), 1);
+    }
+  }
+};
+
 }  // namespace
 
 // --- ChangeEvent -------------------------------------------------------------------
@@ -661,16 +675,7 @@ core::Status Table::replace(uint32_t recno, std::span<const FieldValue> values) 
   INV_RETURN_IF_ERROR(check_recno(recno));
   bool took = false;
   INV_RETURN_IF_ERROR(acquire_write_lock(recno, &took));
-  struct Release {
-    Table* t;
-    uint32_t recno;
-    bool took;
-    ~Release() {
-      if (took) {
-        (void)t->file_->unlock(dbf::record_lock_offset(recno), 1);
-      }
-    }
-  } release{this, recno, took};
+  const RecordLockRelease release{file_.get(), recno, took};
 
   std::string old;
   INV_RETURN_IF_ERROR(read_record(recno, old));
@@ -732,16 +737,7 @@ core::Status Table::set_deleted_flag(uint32_t recno, bool deleted) {
   INV_RETURN_IF_ERROR(check_recno(recno));
   bool took = false;
   INV_RETURN_IF_ERROR(acquire_write_lock(recno, &took));
-  struct Release {
-    Table* t;
-    uint32_t recno;
-    bool took;
-    ~Release() {
-      if (took) {
-        (void)t->file_->unlock(dbf::record_lock_offset(recno), 1);
-      }
-    }
-  } release{this, recno, took};
+  const RecordLockRelease release{file_.get(), recno, took};
   std::string old;
   INV_RETURN_IF_ERROR(read_record(recno, old));
   if (is_deleted(old) == deleted) {

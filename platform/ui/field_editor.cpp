@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "platform/core/value.h"
+
 namespace ui {
 
 using core::Decimal;
@@ -15,14 +17,13 @@ constexpr std::string_view kDateMask = "99/99/9999";
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_alpha(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
-char to_upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
 }  // namespace
 
 FormatCodes FormatCodes::parse(std::string_view codes) {
   FormatCodes f;
   for (char c : codes) {
-    switch (to_upper(c)) {
+    switch (core::ascii_upper(c)) {
       case '!':
         f.upper = true;
         break;
@@ -128,8 +129,8 @@ void FieldEditor::configure(const FieldInfo& info, std::string_view input_mask,
       }
       continue;
     }
-    slot_[i] = kPlaceholders.find(to_upper(m)) != std::string_view::npos;
-    if (!slot_[i] || (to_upper(m) != 'X' && m != '!')) all_free = false;
+    slot_[i] = kPlaceholders.find(core::ascii_upper(m)) != std::string_view::npos;
+    if (!slot_[i] || (core::ascii_upper(m) != 'X' && m != '!')) all_free = false;
   }
   unmasked_ = mode_ == EditMode::kText && all_free;
   inserting_ = false;
@@ -235,7 +236,7 @@ void FieldEditor::clear_slots() {
 
 bool FieldEditor::accept(char placeholder, char& c) const {
   if (static_cast<unsigned char>(c) < 0x20) return false;
-  const char ph = placeholder == '!' ? '!' : to_upper(placeholder);
+  const char ph = placeholder == '!' ? '!' : core::ascii_upper(placeholder);
   bool ok = false;
   switch (ph) {
     case '9':
@@ -255,10 +256,10 @@ bool FieldEditor::accept(char placeholder, char& c) const {
       ok = true;
       break;
     case 'Y':
-      ok = to_upper(c) == 'Y' || to_upper(c) == 'N';
+      ok = core::ascii_upper(c) == 'Y' || core::ascii_upper(c) == 'N';
       break;
     case 'L': {
-      const char u = to_upper(c);
+      const char u = core::ascii_upper(c);
       ok = u == 'T' || u == 'F' || u == 'Y' || u == 'N';
       break;
     }
@@ -266,7 +267,7 @@ bool FieldEditor::accept(char placeholder, char& c) const {
       break;
   }
   if (!ok) return false;
-  if (codes_.upper || ph == '!' || ph == 'Y' || ph == 'L') c = to_upper(c);
+  if (codes_.upper || ph == '!' || ph == 'Y' || ph == 'L') c = core::ascii_upper(c);
   if (mode_ == EditMode::kLogical) {
     // A logical box shows its own pair of letters whatever was typed.
     const bool yes = c == 'T' || c == 'Y';

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <utility>
 
+#include "platform/core/value.h"
+
 namespace ui {
 namespace {
 
@@ -52,12 +54,6 @@ constexpr NamedKey kNames[] = {
     {"F12", KeyCode::kF12},
 };
 
-std::string upper_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 }  // namespace
 
 Key::Key(KeyCode code, uint8_t mods) : code_(code), mods_(mods) {}
@@ -83,7 +79,7 @@ core::Result<Key> Key::parse(std::string_view name) {
   std::string_view rest = name;
   // A name of one character is that character, even "+".
   while (rest.size() > 1) {
-    const std::string head = upper_ascii(rest.substr(0, 6));
+    const std::string head = core::upper(rest.substr(0, 6));
     if (head.starts_with("SHIFT+")) {
       mods |= Modifiers::kShift;
       rest.remove_prefix(6);
@@ -98,7 +94,7 @@ core::Result<Key> Key::parse(std::string_view name) {
     }
   }
   if (rest.size() == 1) return character(rest[0], mods);
-  const std::string up = upper_ascii(rest);
+  const std::string up = core::upper(rest);
   if (up == "SPACEBAR" || up == "SPACE") return character(' ', mods);
   if (up == "BACKTAB") return Key(KeyCode::kTab, static_cast<uint8_t>(mods | Modifiers::kShift));
   for (const NamedKey& k : kNames) {

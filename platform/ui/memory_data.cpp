@@ -1,6 +1,6 @@
 #include "platform/ui/memory_data.h"
 
-#include <cctype>
+#include "platform/core/value.h"
 
 namespace ui {
 
@@ -9,11 +9,7 @@ using core::Status;
 using core::Value;
 using core::ValueKind;
 
-std::string fold_name(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
+std::string fold_name(std::string_view name) { return core::lower(name); }
 
 MemoryTable::MemoryTable(std::vector<MemoryField> fields) : fields_(std::move(fields)) {}
 

@@ -1,13 +1,56 @@
 #include "tests/support/test_util.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 
 namespace testing_support {
+
+CommandOutput run_command(const std::string& command) {
+  CommandOutput r;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    return r;
+  }
+  char buf[4096];
+  size_t n = 0;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) {
+    r.output.append(buf, n);
+  }
+  r.exit_code = ::pclose(pipe);
+  return r;
+}
+
+bool have_index_dump() {
+  return run_command("command -v index_dump >/dev/null 2>&1").exit_code == 0;
+}
+
+std::vector<std::string> index_dump_tag(const std::string& file, const std::string& tag,
+                                        const char* type) {
+  const CommandOutput out =
+      run_command("index_dump -n --type=" + std::string(type) + " '" + file + "' " + tag + " 2>&1");
+  std::vector<std::string> lines;
+  std::istringstream in(out.output);
+  std::string line;
+  size_t total = SIZE_MAX;
+  while (std::getline(in, line)) {
+    if (line.rfind("Total records: ", 0) == 0) {
+      total = std::stoul(line.substr(15));
+    } else {
+      lines.push_back(line);
+    }
+  }
+  EXPECT_EQ(total, lines.size()) << out.output.substr(0, 400);
+  return lines;
+}
 
 TempDir::TempDir() {
   static std::atomic<unsigned> counter{0};

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -22,6 +23,23 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// What a shell command printed on its standard output, and its wait status from
+// pclose (-1 when the command could not be started).
+struct CommandOutput {
+  int exit_code = -1;
+  std::string output;
+};
+// Runs `command` with /bin/sh and captures its standard output.
+CommandOutput run_command(const std::string& command);
+
+// Whether Perl's index_dump (the independent index reader) is on the PATH.
+bool have_index_dump();
+// index_dump's lines for tag `tag` of index file `file`, read as `type` ("char" or
+// "num"), without its "Total records: N" line; fails the calling test when N does not
+// match the number of lines.
+std::vector<std::string> index_dump_tag(const std::string& file, const std::string& tag,
+                                        const char* type);
 
 std::string read_bytes(const std::filesystem::path& path);
 void write_bytes(const std::filesystem::path& path, const std::string& bytes);

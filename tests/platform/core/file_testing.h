@@ -1,4 +1,5 @@
-// Helpers of the file-layer tests: Status assertions and whole-file access through an Env.
+// Helpers of the file-layer tests: Status assertions (tests/support/status_testing.h) and
+// whole-file access through an Env.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -6,37 +7,12 @@
 #include <string>
 
 #include "platform/core/env.h"
+#include "tests/support/status_testing.h"
 
 namespace file_testing {
 
-inline ::testing::AssertionResult is_ok(const core::Status& status) {
-  if (status.ok()) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure() << status.to_string();
-}
-
-template <typename T>
-::testing::AssertionResult is_ok(const core::Result<T>& result) {
-  return is_ok(result.status());
-}
-
-inline ::testing::AssertionResult has_code(const core::Status& status, core::StatusCode code) {
-  if (status.is(code)) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure()
-         << "expected " << core::status_code_name(code) << ", got " << status.to_string();
-}
-
-template <typename T>
-::testing::AssertionResult has_code(const core::Result<T>& result, core::StatusCode code) {
-  if (result.ok()) {
-    return ::testing::AssertionFailure()
-           << "expected " << core::status_code_name(code) << ", got a value";
-  }
-  return has_code(result.status(), code);
-}
+using status_testing::has_code;
+using status_testing::is_ok;
 
 // Replaces the file's content directly (not through write_file_atomic, which is under test).
 inline void put(core::Env& env, const std::string& path, const std::string& content) {
@@ -52,8 +28,3 @@ inline std::string get(core::Env& env, const std::string& path) {
 }
 
 }  // namespace file_testing
-
-#define EXPECT_OK(expr) EXPECT_TRUE(::file_testing::is_ok(expr))
-#define ASSERT_OK(expr) ASSERT_TRUE(::file_testing::is_ok(expr))
-#define EXPECT_CODE(expr, code) \
-  EXPECT_TRUE(::file_testing::has_code((expr), ::core::StatusCode::code))

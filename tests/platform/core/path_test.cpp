@@ -92,6 +92,21 @@ TEST(PathTest, JoinStored) {
   EXPECT_EQ(*garage_mapper().to_host(join_stored("F:\\DATA\\", "RAW.DBF")), "/srv/f/DATA/RAW.DBF");
 }
 
+TEST(PathTest, FileStemDropsFolderAndExtension) {
+  struct Case {
+    const char* path;
+    const char* stem;
+  };
+  const std::vector<Case> cases = {
+      {"/d/RAW.DBF", "RAW"},    {"F:\\DATA\\raw", "raw"}, {"/d/.hidden", ".hidden"},
+      {"/d.x/items", "items"},  {"a.b.c", "a.b"},         {"", ""},
+      {"DATA\\SUB/x.dbf", "x"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(file_stem(c.path), c.stem) << c.path;
+  }
+}
+
 TEST(PathTest, PathInFolderTakesOnlyBareNames) {
   EXPECT_EQ(*path_in_folder("/srv/f/DATA", "RAW.DBF"), "/srv/f/DATA/RAW.DBF");
   EXPECT_EQ(*path_in_folder("/srv/f/DATA/", "RAW.DBF"), "/srv/f/DATA/RAW.DBF");

@@ -70,6 +70,40 @@ TEST(TextRules, PaddingTrimmingAndAsciiCase) {
   EXPECT_EQ(upper("`{"), "`{");  // the neighbours of the letter ranges
 }
 
+TEST(TextRules, NamesCompareIgnoringAsciiCaseOnly) {
+  EXPECT_TRUE(equals_ignore_case("TagNum", "TAGNUM"));
+  EXPECT_TRUE(equals_ignore_case("", ""));
+  EXPECT_FALSE(equals_ignore_case("TAGNUM", "TAGNUM "));  // length counts, no trimming
+  EXPECT_FALSE(equals_ignore_case("@", "`"));             // neighbours of the letter ranges
+  EXPECT_FALSE(equals_ignore_case("\xE9", "\xC9"));       // code-page letters keep their case
+  EXPECT_EQ(ascii_upper('z'), 'Z');
+  EXPECT_EQ(ascii_upper('{'), '{');
+  EXPECT_EQ(ascii_upper('\xE9'), '\xE9');
+}
+
+TEST(TextRules, IdentifierRule) {
+  struct Case {
+    std::string text;
+    size_t max_length;
+    bool ok;
+  };
+  const std::vector<Case> cases = {
+      {"QTY", 10, true},    {"_tmp1", 10, true},        {"a", 1, true},
+      {"", 10, false},      {"1QTY", 10, false},        {"QTY HAND", 10, false},
+      {"QTY-1", 10, false}, {"ABCDEFGHIJK", 10, false}, {"ABCDEFGHIJ", 10, true},
+      {"N\xC9", 10, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_identifier(c.text, c.max_length), c.ok) << c.text << " / " << c.max_length;
+  }
+}
+
+TEST(TextRules, QuotedExcerptCutsAtFortyBytes) {
+  EXPECT_EQ(quoted_excerpt("12/31/1999"), "\"12/31/1999\"");
+  EXPECT_EQ(quoted_excerpt(std::string(40, 'x')), "\"" + std::string(40, 'x') + "\"");
+  EXPECT_EQ(quoted_excerpt(std::string(41, 'x')), "\"" + std::string(40, 'x') + "...\"");
+}
+
 TEST(LeadingNumber, ReadsLikeVal) {
   struct Case {
     std::string text;

@@ -12,6 +12,7 @@
 #include "platform/core/fault_env.h"
 #include "platform/core/memory_env.h"
 #include "platform/data/mem_file.h"
+#include "tests/platform/data/mem_bytes.h"
 
 namespace {
 
@@ -23,55 +24,13 @@ using data::MemVar;
 
 // ---- Fixture builders ---------------------------------------------------------------
 
-std::string le_double(double d) {
-  const auto bits = std::bit_cast<uint64_t>(d);
-  std::string out;
-  for (int i = 0; i < 8; ++i) {
-    out.push_back(static_cast<char>((bits >> (8 * i)) & 0xFF));
-  }
-  return out;
-}
+using namespace mem_bytes;  // NOLINT(google-build-using-namespace)
 
-// A 32-byte header: name field, type byte, bytes 16 and 17; the rest zero.
-std::string header(const std::string& name, unsigned char type, unsigned char b16,
-                   unsigned char b17) {
-  std::string h(32, '\0');
-  h.replace(0, name.size(), name);
-  h[11] = static_cast<char>(type);
-  h[16] = static_cast<char>(b16);
-  h[17] = static_cast<char>(b17);
-  return h;
-}
-
-std::string text_rec(const std::string& name, const std::string& text, unsigned char type = 'C') {
-  const size_t n = text.size() + 1;
-  return header(name, type, n & 0xFF, n >> 8) + text + std::string(1, '\0');
-}
-std::string number_rec(const std::string& name, double d, unsigned char width = 10,
-                       unsigned char decimals = 2) {
-  return header(name, 'N', width, decimals) + le_double(d);
-}
-std::string date_rec(const std::string& name, double jdn) {
-  return header(name, 'D', 1, 0) + le_double(jdn);
-}
-std::string logical_rec(const std::string& name, bool b) {
-  return header(name, 'L', 1, 0) + std::string(1, b ? '\1' : '\0');
-}
-// A long-name record: empty name field, lower-case type, uint16 length + name.
-std::string long_text_rec(const std::string& name, const std::string& text) {
-  const size_t n = text.size() + 1;
-  std::string r = header("", 'c', n & 0xFF, n >> 8);
-  r.push_back(static_cast<char>(name.size() & 0xFF));
-  r.push_back(static_cast<char>(name.size() >> 8));
-  return r + name + text + std::string(1, '\0');
-}
 // A one-dimensional array of two numbers.
 std::string array_rec(const std::string& name) {
   return header(name, 'A', 1, 0) + std::string("\x02\0\0\0", 4) + number_rec(name, 1.0) +
          number_rec(name, 2.0);
 }
-
-constexpr double kJan1st2000 = 2451545;
 
 // The fixture the reading tests share.
 std::string fixture() {

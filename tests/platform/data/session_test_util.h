@@ -27,21 +27,13 @@
 #include "platform/table/table_ops.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/session_script.h"
+#include "tests/support/status_testing.h"
 #include "tests/support/test_util.h"
 
 namespace session_test {
 
-inline ::testing::AssertionResult ok(const core::Status& status) {
-  if (status.ok()) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure() << status.to_string();
-}
-
-template <typename T>
-::testing::AssertionResult ok(const core::Result<T>& result) {
-  return ok(result.status());
-}
+// ok(status_or_result): status_testing::is_ok under the name these tests use.
+inline constexpr auto ok = [](const auto& s) { return status_testing::is_ok(s); };
 
 inline core::Value text(std::string s) { return core::Value::text(std::move(s)); }
 inline core::Value num(int64_t i) { return core::Value::number(core::Decimal::from_int(i)); }

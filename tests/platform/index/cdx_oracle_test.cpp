@@ -24,47 +24,13 @@ using cdx_test::typed_tag;
 using table::CdxFile;
 using table::KeyType;
 
-struct Output {
-  int exit_code = -1;
-  std::string text;
-};
-
-Output run(const std::string& command) {
-  Output out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    return out;
-  }
-  char buf[4096];
-  size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) {
-    out.text.append(buf, n);
-  }
-  out.exit_code = ::pclose(pipe);
-  return out;
-}
-
-bool have_index_dump() { return run("command -v index_dump >/dev/null 2>&1").exit_code == 0; }
+using Output = testing_support::CommandOutput;
+using testing_support::have_index_dump;
+using testing_support::run_command;
 
 // index_dump's lines for one tag, without the "Total records" line; the count is
 // checked against the lines.
-std::vector<std::string> dump(const std::string& file, const std::string& tag, const char* type) {
-  const Output out =
-      run("index_dump -n --type=" + std::string(type) + " '" + file + "' " + tag + " 2>&1");
-  std::vector<std::string> lines;
-  std::istringstream in(out.text);
-  std::string line;
-  size_t total = SIZE_MAX;
-  while (std::getline(in, line)) {
-    if (line.rfind("Total records: ", 0) == 0) {
-      total = std::stoul(line.substr(15));
-    } else {
-      lines.push_back(line);
-    }
-  }
-  EXPECT_EQ(total, lines.size()) << out.text.substr(0, 400);
-  return lines;
-}
+constexpr auto* dump = &testing_support::index_dump_tag;
 
 std::string number_text(double v) {
   std::ostringstream s;
@@ -121,8 +87,8 @@ TEST_F(CdxOracleTest, CharacterTagsReadTheSame) {
   ASSERT_OK(cdx->verify("NAME"));
   EXPECT_EQ(dump(path_, "NAME", "char"), dump_lines(cdx->entries("NAME").value()));
 
-  const Output tags = run("index_dump --type=char -n '" + path_ + "' 2>/dev/null");
-  EXPECT_NE(tags.text.find("BACKWARDS\nLIVE\nNAME\n"), std::string::npos) << tags.text;
+  const Output tags = run_command("index_dump --type=char -n '" + path_ + "' 2>/dev/null");
+  EXPECT_NE(tags.output.find("BACKWARDS\nLIVE\nNAME\n"), std::string::npos) << tags.output;
 }
 
 TEST_F(CdxOracleTest, NumericDateAndIntegerKeysReadTheSame) {

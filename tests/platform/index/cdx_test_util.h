@@ -13,6 +13,7 @@
 #include "platform/core/memory_env.h"
 #include "platform/table/cdx_file.h"
 #include "platform/table/index_key.h"
+#include "tests/support/status_testing.h"
 
 namespace cdx_test {
 
@@ -102,14 +103,3 @@ inline std::string file_bytes(core::Env& env, const std::string& path) {
 }
 
 }  // namespace cdx_test
-
-#define ASSERT_OK(expr)                                   \
-  do {                                                    \
-    const ::core::Status cdx_test_status_ = (expr);       \
-    ASSERT_TRUE(cdx_test_status_.ok()) << cdx_test_status_.to_string(); \
-  } while (false)
-#define EXPECT_OK(expr)                                   \
-  do {                                                    \
-    const ::core::Status cdx_test_status_ = (expr);       \
-    EXPECT_TRUE(cdx_test_status_.ok()) << cdx_test_status_.to_string(); \
-  } while (false)

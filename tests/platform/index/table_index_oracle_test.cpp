@@ -31,23 +31,7 @@ std::string cents_text(int64_t cents) {
 }
 
 // index_dump's lines for one tag (the "Total records" line checked and dropped).
-std::vector<std::string> dump(const std::string& cdx, const std::string& tag, const char* type) {
-  const tix::CommandOutput out =
-      tix::run("index_dump -n --type=" + std::string(type) + " '" + cdx + "' " + tag + " 2>&1");
-  std::vector<std::string> lines;
-  std::istringstream in(out.output);
-  std::string line;
-  size_t total = SIZE_MAX;
-  while (std::getline(in, line)) {
-    if (line.rfind("Total records: ", 0) == 0) {
-      total = std::stoul(line.substr(15));
-    } else {
-      lines.push_back(line);
-    }
-  }
-  EXPECT_EQ(total, lines.size()) << out.output.substr(0, 400);
-  return lines;
-}
+constexpr auto* dump = &testing_support::index_dump_tag;
 
 template <typename Key>
 std::vector<std::string> expected_lines(const std::vector<Part>& parts,

@@ -19,38 +19,17 @@
 #include "platform/table/structural_index.h"
 #include "platform/table/table.h"
 #include "platform/table/table_ops.h"
+#include "tests/support/status_testing.h"
 #include "tests/support/test_util.h"
 
 namespace tix {
 
-inline ::testing::AssertionResult ok(const core::Status& status) {
-  if (status.ok()) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure() << status.to_string();
-}
-
-template <typename T>
-::testing::AssertionResult ok(const core::Result<T>& result) {
-  return ok(result.status());
-}
-
-inline ::testing::AssertionResult fails_with(const core::Status& status, core::StatusCode code) {
-  if (status.is(code)) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure()
-         << "expected " << core::status_code_name(code) << ", got " << status.to_string();
-}
-
-template <typename T>
-::testing::AssertionResult fails_with(const core::Result<T>& result, core::StatusCode code) {
-  if (result.ok()) {
-    return ::testing::AssertionFailure()
-           << "expected " << core::status_code_name(code) << ", got a value";
-  }
-  return fails_with(result.status(), code);
-}
+// ok(status_or_result) and fails_with(status_or_result, code): status_testing's is_ok
+// and has_code under the names these tests use.
+inline constexpr auto ok = [](const auto& s) { return status_testing::is_ok(s); };
+inline constexpr auto fails_with = [](const auto& s, core::StatusCode code) {
+  return status_testing::has_code(s, code);
+};
 
 inline core::Value text(std::string s) { return core::Value::text(std::move(s)); }
 inline core::Value num(const char* s) { return core::Value::number(*core::Decimal::parse(s)); }
@@ -116,28 +95,11 @@ class IndexFolder {
   table::Catalog catalog_;
 };
 
-struct CommandOutput {
-  int exit_code = -1;
-  std::string output;
-};
-
+using testing_support::CommandOutput;
 inline CommandOutput run(const std::string& command) {
-  CommandOutput r;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    return r;
-  }
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) {
-    r.output.append(buf, n);
-  }
-  r.exit_code = ::pclose(pipe);
-  return r;
+  return testing_support::run_command(command);
 }
 
-inline bool have_index_dump() {
-  return run("command -v index_dump >/dev/null 2>&1").exit_code == 0;
-}
+using testing_support::have_index_dump;
 
 }  // namespace tix

@@ -23,6 +23,7 @@
 #include "platform/ui/form.h"
 #include "platform/ui/memory_data.h"
 #include "platform/ui/runtime.h"
+#include "tests/platform/ui/ui_fixture.h"
 
 namespace qtui_test {
 
@@ -99,13 +100,10 @@ class QtUiTest : public ::testing::Test {
   std::shared_ptr<ui::MemoryData> data_ = std::make_shared<ui::MemoryData>();
 };
 
-inline core::Value text(const std::string& s) { return core::Value::text(s); }
-inline core::Value num(const std::string& s) {
-  return core::Value::number(*core::Decimal::parse(s));
-}
-inline ui::FieldInfo chars(int width) { return {core::ValueKind::kText, width, 0}; }
-inline ui::FieldInfo numeric(int width, int decimals) {
-  return {core::ValueKind::kNumber, width, decimals};
-}
+// Values and field shapes, as in the headless tests.
+using ui_test::chars;
+using ui_test::num;
+using ui_test::numeric;
+using ui_test::text;
 
 }  // namespace qtui_test

@@ -12,37 +12,13 @@
 #include "platform/core/status.h"
 #include "platform/core/value.h"
 #include "platform/table/table.h"
+#include "tests/support/status_testing.h"
+#include "tests/support/test_util.h"
 
 namespace table_testing {
 
-inline ::testing::AssertionResult is_ok(const core::Status& status) {
-  if (status.ok()) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure() << status.to_string();
-}
-
-template <typename T>
-::testing::AssertionResult is_ok(const core::Result<T>& result) {
-  return is_ok(result.status());
-}
-
-inline ::testing::AssertionResult has_code(const core::Status& status, core::StatusCode code) {
-  if (status.is(code)) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure()
-         << "expected " << core::status_code_name(code) << ", got " << status.to_string();
-}
-
-template <typename T>
-::testing::AssertionResult has_code(const core::Result<T>& result, core::StatusCode code) {
-  if (result.ok()) {
-    return ::testing::AssertionFailure()
-           << "expected " << core::status_code_name(code) << ", got a value";
-  }
-  return has_code(result.status(), code);
-}
+using status_testing::has_code;
+using status_testing::is_ok;
 
 inline void put_le(std::string& s, size_t at, uint64_t v, size_t n) {
   for (size_t i = 0; i < n; ++i) {
@@ -117,26 +93,8 @@ inline std::string hex(std::string_view bytes) {
   return out;
 }
 
-struct CommandResult {
-  int exit_code = -1;
-  std::string output;
-};
-
-// Runs a shell command and captures its standard output.
-inline CommandResult run_command(const std::string& command) {
-  CommandResult r;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    return r;
-  }
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) {
-    r.output.append(buf, n);
-  }
-  r.exit_code = ::pclose(pipe);
-  return r;
-}
+using CommandResult = testing_support::CommandOutput;
+using testing_support::run_command;
 
 // Whether Debian's python3 with dbfread is installed.
 inline bool have_dbfread() {
@@ -278,10 +236,3 @@ inline std::string canon(table::Table& t, bool memo) {
 }
 
 }  // namespace table_testing
-
-#define EXPECT_OK(expr) EXPECT_TRUE(::table_testing::is_ok(expr))
-#define ASSERT_OK(expr) ASSERT_TRUE(::table_testing::is_ok(expr))
-#define EXPECT_CODE(expr, code) \
-  EXPECT_TRUE(::table_testing::has_code((expr), ::core::StatusCode::code))
-#define ASSERT_CODE(expr, code) \
-  ASSERT_TRUE(::table_testing::has_code((expr), ::core::StatusCode::code))

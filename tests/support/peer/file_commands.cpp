@@ -29,6 +29,25 @@ core::File* find_open(const std::string& path) {
   return it == open_files().end() ? nullptr : it->second.get();
 }
 
+// Reads "PATH OFFSET LEN" from args[0..2]: the open file and the byte range, or nullptr
+// with `reply` set to the usage or not-open error.
+core::File* file_and_range(const peer::Args& args, const char* usage_text, uint64_t* offset,
+                           uint64_t* len, std::string* reply) {
+  const auto o = peer::parse_u64(args[1]);
+  const auto n = peer::parse_u64(args[2]);
+  if (!o || !n) {
+    *reply = peer::usage(usage_text);
+    return nullptr;
+  }
+  *offset = *o;
+  *len = *n;
+  core::File* file = find_open(args[0]);
+  if (file == nullptr) {
+    *reply = peer::not_open(args[0]);
+  }
+  return file;
+}
+
 INV_PEER_COMMAND("open", [](const peer::Args& args) -> std::string {
   if (args.size() != 1) {
     return peer::usage("open PATH");
@@ -50,17 +69,15 @@ INV_PEER_COMMAND("lock", [](const peer::Args& args) -> std::string {
   if (args.size() != 4 || (args[3] != "shared" && args[3] != "exclusive")) {
     return peer::usage(kUsage);
   }
-  const auto offset = peer::parse_u64(args[1]);
-  const auto len = peer::parse_u64(args[2]);
-  if (!offset || !len) {
-    return peer::usage(kUsage);
-  }
-  core::File* file = find_open(args[0]);
+  uint64_t offset = 0;
+  uint64_t len = 0;
+  std::string reply;
+  core::File* file = file_and_range(args, kUsage, &offset, &len, &reply);
   if (file == nullptr) {
-    return peer::error(args[0] + " is not open");
+    return reply;
   }
   const auto kind = args[3] == "shared" ? core::LockKind::kShared : core::LockKind::kExclusive;
-  return peer::reply(file->try_lock(*offset, *len, kind));
+  return peer::reply(file->try_lock(offset, len, kind));
 });
 
 INV_PEER_COMMAND("unlock", [](const peer::Args& args) -> std::string {
@@ -68,16 +85,14 @@ INV_PEER_COMMAND("unlock", [](const peer::Args& args) -> std::string {
   if (args.size() != 3) {
     return peer::usage(kUsage);
   }
-  const auto offset = peer::parse_u64(args[1]);
-  const auto len = peer::parse_u64(args[2]);
-  if (!offset || !len) {
-    return peer::usage(kUsage);
-  }
-  core::File* file = find_open(args[0]);
+  uint64_t offset = 0;
+  uint64_t len = 0;
+  std::string reply;
+  core::File* file = file_and_range(args, kUsage, &offset, &len, &reply);
   if (file == nullptr) {
-    return peer::error(args[0] + " is not open");
+    return reply;
   }
-  return peer::reply(file->unlock(*offset, *len));
+  return peer::reply(file->unlock(offset, len));
 });
 
 INV_PEER_COMMAND("close", [](const peer::Args& args) -> std::string {
@@ -85,7 +100,7 @@ INV_PEER_COMMAND("close", [](const peer::Args& args) -> std::string {
     return peer::usage("close PATH");
   }
   const bool closed = open_files().erase(args[0]) + instance_locks().erase(args[0]) > 0;
-  return closed ? "ok" : peer::error(args[0] + " is not open");
+  return closed ? "ok" : peer::not_open(args[0]);
 });
 
 INV_PEER_COMMAND("instance", [](const peer::Args& args) -> std::string {

@@ -63,6 +63,8 @@ std::string reply(const core::Status& status) {
 
 std::string usage(const std::string& usage_text) { return error("usage: " + usage_text); }
 
+std::string not_open(const std::string& path) { return error(path + " is not open"); }
+
 std::optional<uint64_t> parse_u64(const std::string& word) {
   if (word.empty() || word[0] == '-' || word[0] == '+' || word[0] == ' ') {
     return std::nullopt;

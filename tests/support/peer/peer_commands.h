@@ -53,6 +53,8 @@ std::string reply(const core::Status& status);
 std::string error(const std::string& message);
 // "error usage: <usage>".
 std::string usage(const std::string& usage_text);
+// "error <path> is not open".
+std::string not_open(const std::string& path);
 
 // An unsigned number in decimal or 0x-hexadecimal; nullopt when malformed.
 std::optional<uint64_t> parse_u64(const std::string& word);

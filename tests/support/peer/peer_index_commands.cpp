@@ -57,7 +57,7 @@ std::string decode(const std::string& path, const std::string& tag, const std::s
   return k;
 }
 
-std::string not_open(const std::string& path) { return peer::error(path + " is not open"); }
+using peer::not_open;
 
 INV_PEER_COMMAND("cdx_open", [](const peer::Args& args) -> std::string {
   if (args.empty() || args.size() > 2) {

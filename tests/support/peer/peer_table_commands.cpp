@@ -18,6 +18,7 @@
 #include "platform/core/env.h"
 #include "platform/table/table.h"
 #include "tests/support/peer/peer_commands.h"
+#include "tests/support/peer/peer_tables.h"
 
 namespace {
 
@@ -26,17 +27,14 @@ table::Catalog& catalog() {
   return c;
 }
 
-std::map<std::string, std::shared_ptr<table::Table>>& tables() {
-  static std::map<std::string, std::shared_ptr<table::Table>> t;
+using peer::not_open;
+
+peer::OpenTables& tables() {
+  static peer::OpenTables t;
   return t;
 }
 
-table::Table* find(const std::string& path) {
-  const auto it = tables().find(path);
-  return it == tables().end() ? nullptr : it->second.get();
-}
-
-std::string not_open(const std::string& path) { return peer::error(path + " is not open"); }
+table::Table* find(const std::string& path) { return peer::find_table(tables(), path); }
 
 // Parses "PATH N" arguments; nullptr (with `reply` set) on a usage error.
 table::Table* table_and_record(const peer::Args& args, size_t count, const char* usage_text,
@@ -59,24 +57,11 @@ table::Table* table_and_record(const peer::Args& args, size_t count, const char*
 }
 
 INV_PEER_COMMAND("table.open", [](const peer::Args& args) -> std::string {
-  if (args.size() != 2 || (args[1] != "shared" && args[1] != "exclusive")) {
-    return peer::usage("table.open PATH shared|exclusive");
-  }
-  table::OpenOptions options;
-  options.mode = args[1] == "shared" ? table::ShareMode::kShared : table::ShareMode::kExclusive;
-  auto t = catalog().open(args[0], options);
-  if (!t.ok()) {
-    return t.status().is(core::StatusCode::kInUse) ? "in_use" : peer::reply(t.status());
-  }
-  tables()[args[0]] = *t;
-  return "ok";
+  return peer::open_table(catalog(), tables(), args, "table.open PATH shared|exclusive");
 });
 
 INV_PEER_COMMAND("table.close", [](const peer::Args& args) -> std::string {
-  if (args.size() != 1) {
-    return peer::usage("table.close PATH");
-  }
-  return tables().erase(args[0]) > 0 ? "ok" : not_open(args[0]);
+  return peer::close_table(tables(), args, "table.close PATH");
 });
 
 INV_PEER_COMMAND("table.in_use", [](const peer::Args& args) -> std::string {

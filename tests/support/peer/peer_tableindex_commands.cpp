@@ -20,6 +20,7 @@
 #include "platform/table/structural_index.h"
 #include "platform/table/table.h"
 #include "tests/support/peer/peer_commands.h"
+#include "tests/support/peer/peer_tables.h"
 
 namespace {
 
@@ -35,17 +36,14 @@ table::Catalog& catalog() {
   return c.catalog;
 }
 
-std::map<std::string, std::shared_ptr<table::Table>>& tables() {
-  static std::map<std::string, std::shared_ptr<table::Table>> t;
+using peer::not_open;
+
+peer::OpenTables& tables() {
+  static peer::OpenTables t;
   return t;
 }
 
-table::Table* find(const std::string& path) {
-  const auto it = tables().find(path);
-  return it == tables().end() ? nullptr : it->second.get();
-}
-
-std::string not_open(const std::string& path) { return peer::error(path + " is not open"); }
+table::Table* find(const std::string& path) { return peer::find_table(tables(), path); }
 
 std::string result_reply(const core::Status& s) {
   return s.is(core::StatusCode::kLocked) ? "locked" : peer::reply(s);
@@ -86,24 +84,11 @@ core::Result<std::vector<table::FieldValue>> field_values(table::Table& t, const
 }
 
 INV_PEER_COMMAND("tix.open", [](const peer::Args& args) -> std::string {
-  if (args.size() != 2 || (args[1] != "shared" && args[1] != "exclusive")) {
-    return peer::usage("tix.open PATH shared|exclusive");
-  }
-  table::OpenOptions options;
-  options.mode = args[1] == "shared" ? table::ShareMode::kShared : table::ShareMode::kExclusive;
-  auto t = catalog().open(args[0], options);
-  if (!t.ok()) {
-    return t.status().is(core::StatusCode::kInUse) ? "in_use" : peer::reply(t.status());
-  }
-  tables()[args[0]] = *t;
-  return "ok";
+  return peer::open_table(catalog(), tables(), args, "tix.open PATH shared|exclusive");
 });
 
 INV_PEER_COMMAND("tix.close", [](const peer::Args& args) -> std::string {
-  if (args.size() != 1) {
-    return peer::usage("tix.close PATH");
-  }
-  return tables().erase(args[0]) > 0 ? "ok" : not_open(args[0]);
+  return peer::close_table(tables(), args, "tix.close PATH");
 });
 
 INV_PEER_COMMAND("tix.append", [](const peer::Args& args) -> std::string {

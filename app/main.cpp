@@ -1,0 +1,59 @@
+// The program's entry: started without arguments in the folder that holds control.mem.
+// Sets up the Qt host (main window with the title or picture temp/getmain chooses)
+// and runs temp/hvljv9_app inside it; the event loop runs until the run ends.
+#include <memory>
+
+#include "app/libs/hvljv9_app.h"
+#include "app/temp/hvljv9_app.h"
+#include "platform/core/env.h"
+#include "platform/framework/application.h"
+#include "platform/qtui/application.h"
+#include "platform/qtui/splash.h"
+
+namespace {
+
+// The windowed splash, shown and held when the start-up asks for it.
+class QtSplash final : public framework::SplashScreen {
+ public:
+  void show() override {
+    qtui::SplashContent content{libs::kCaption, libs::kCompany, libs::kVersion, libs::kIcon};
+    window_ = std::make_unique<qtui::SplashWindow>(content);
+    window_->show_now();
+  }
+  void finish() override {
+    if (window_) window_->finish();
+    window_.reset();
+  }
+
+ private:
+  std::unique_ptr<qtui::SplashWindow> window_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  core::Env& env = *core::posix_env();
+  const temp::MainWindowSetup setup =
+      temp::main_window_setup(env, ".", temp::system_temp_folder());
+
+  std::unique_ptr<temp::Program> program;
+  QtSplash splash;
+  qtui::ApplicationOptions options;
+  options.host.caption = libs::kCaption;
+  options.host.settings_file = "hvljv9.ini";
+  options.host.on_error = [&program](const std::string& text) {
+    if (program && program->goApp() != nullptr) program->goApp()->record_error("", text);
+  };
+  options.title = setup.title;
+  options.background = setup.background;
+  return qtui::run_application(
+      argc, argv, options, [&](qtui::QtHost&, ui::Runtime& runtime) -> core::Status {
+        temp::StartOptions start;
+        start.env = &env;
+        start.folder = ".";
+        start.splash = &splash;
+        program = std::make_unique<temp::Program>(runtime, start);
+        program->hvljv9_app();
+        return core::Status::Ok();
+      });
+}

@@ -1,0 +1,116 @@
+// temp/hvljv9_app: the program's start-up and the state of one run; temp/endprg, the
+// emergency exit; temp/getmain, the main window's setup and the single-instance lock.
+//
+// A Program is made once per run over the run's Runtime and the folder that holds the
+// saved configuration (control.mem). It owns the run-wide variables, the
+// single-instance lock and the application object `goApp`, and registers the routines
+// "temp/hvljv9_app", "temp/endprg", "temp/getmain" and the form "forms/password".
+//
+// hvljv9_app() runs the start-up up to the event loop, in this order: the
+// configuration variables restored from control.mem (every variable under its own
+// name, with its stored type and value; the fifteen folder and device values trimmed
+// of trailing blanks; `cfinvloc` 10 blanks when absent; `cfsysdate` today), ALT+F1
+// bound to temp/endprg for the rest of the run, `hvlmodule` "QMR", temp/getmain (the
+// lock is taken before any password prompt), the password step when PWORD.MEM
+// exists, the splash, the application object and its menus. It returns kRunning when
+// the host should now run its event loop, kEnded when the start was refused or the
+// run was ended during it (the reason was shown to the user).
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/libs/hvljv9_app.h"
+#include "platform/core/env.h"
+#include "platform/core/instance_lock.h"
+#include "platform/data/variables.h"
+#include "platform/framework/application.h"
+#include "platform/ui/host.h"
+#include "platform/ui/runtime.h"
+
+namespace temp {
+
+struct StartOptions {
+  core::Env* env = nullptr;  // required
+  std::string folder = ".";  // the current folder: control.mem, PWORD.MEM, nopic, lock file
+  // The workstation's network identification (machine and user); "" asks the system.
+  std::string workstation;
+  std::string temp_folder;  // where HVL.bmp is looked for; "" asks the system
+  framework::SplashScreen* splash = nullptr;  // none: no splash
+};
+
+// What temp/getmain sets on the main window.
+struct MainWindowSetup {
+  std::string title;       // "" keeps the caption
+  std::string background;  // the picture's path; "" plain
+};
+
+// The main window's setup for a run in `folder`: with the marker `nopic` the title
+// "Quillmere, Inc." and no picture; else HVL.bmp of `temp_folder` when it exists.
+MainWindowSetup main_window_setup(core::Env& env, const std::string& folder,
+                                  const std::string& temp_folder);
+
+// The machine and user as letters and digits, e.g. "GARAGE1JSMITH" (the machine from
+// /etc/hostname, the user from the environment; "LOCAL" / "USER" when unknown).
+std::string workstation_id(core::Env& env);
+
+// The system's temporary folder, ending with "/".
+std::string system_temp_folder();
+
+// The fifteen configuration values trimmed of trailing blanks at start-up.
+inline constexpr std::string_view kTrimmedConfig[] = {
+    "cfb", "cfc", "cfs", "cfg", "cfi", "cfbu", "cff", "cft",
+    "cfm", "cfv", "cfz", "cfsysdir", "cfsysdrv", "cfbakdrv", "cfprndev"};
+
+class Program {
+ public:
+  enum class Outcome { kRunning, kEnded };
+
+  Program(ui::Runtime& runtime, StartOptions options);
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  Outcome hvljv9_app();
+  // Ends the run at once, asking nothing: the application's shutdown hooks run
+  // (pending buffers discarded, tables closed), the single-instance lock is released,
+  // then every form closes and modal calls return.
+  void endprg();
+  // The main window's setup and the single-instance lock. false when another copy
+  // holds the lock ("Application is already running", stop icon, title "Title") or
+  // the lock file cannot be made (its reason shown): the run is then ended.
+  bool getmain();
+
+  ui::Runtime& runtime() const { return runtime_; }
+  data::Variables& vars() { return vars_; }
+  core::Env& env() const { return *options_.env; }
+  const StartOptions& options() const { return options_; }
+  libs::app_application* goApp() const { return app_.get(); }
+  const MainWindowSetup& main_window() const { return main_window_; }
+  bool lock_held() const { return lock_.has_value(); }
+  // The lock file's name: hvlmodule + the workstation + ".dbf".
+  std::string lock_file_name() const;
+  std::string path(std::string_view name) const;
+
+  // The printer chosen by File > "Print Setup...." ("" the default).
+  ui::PrintSettings& printer() { return printer_; }
+
+ private:
+  bool restore_configuration();
+  bool password_step();
+  bool start_application();
+  void refuse(const std::string& text, ui::Icon icon, const std::string& title);
+  void release_holdings();
+
+  ui::Runtime& runtime_;
+  StartOptions options_;
+  data::Variables vars_;
+  std::optional<core::SingleInstanceLock> lock_;
+  std::shared_ptr<libs::app_application> app_;
+  MainWindowSetup main_window_;
+  ui::PrintSettings printer_;
+};
+
+}  // namespace temp

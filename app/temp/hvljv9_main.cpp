@@ -1,0 +1,283 @@
+#include "app/temp/hvljv9_main.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/forms/module_standin.h"
+#include "app/temp/hvljv9_app.h"
+#include "platform/ui/form.h"
+#include "platform/ui/menu.h"
+
+namespace temp {
+
+namespace {
+
+struct ModuleBar {
+  const char* prompt;
+  bool form;  // true: open the form, false: run the routine
+  const char* target;
+};
+
+void add_module_bars(ui::Popup& popup, const std::vector<ModuleBar>& bars) {
+  for (const ModuleBar& b : bars) {
+    ui::Bar& bar = popup.add_bar(b.prompt);
+    if (b.form) {
+      bar.open_form(b.target);
+    } else {
+      bar.run_routine(b.target);
+    }
+  }
+}
+
+// Stand-ins for every form and routine a bar names that no module registered.
+void register_standins(ui::Runtime& runtime, const ui::Popup& popup) {
+  for (const auto& bar : popup.bars()) {
+    if (bar->submenu() != nullptr) register_standins(runtime, *bar->submenu());
+    const ui::MenuAction& action = bar->action();
+    const std::string target = action.target;
+    if (action.kind == ui::MenuAction::Kind::kOpenForm && !runtime.has_form(target)) {
+      runtime.register_form(target, [target](ui::Runtime& rt) {
+        return std::make_unique<forms::ModuleStandIn>(rt, target);
+      });
+    } else if (action.kind == ui::MenuAction::Kind::kRunRoutine && !runtime.has_routine(target)) {
+      runtime.register_routine(target, [&runtime, target] {
+        ui::MessageBox box{forms::standin_text(target), libs::kCaption, ui::Icon::kInformation};
+        runtime.message_box(box);
+      });
+    }
+  }
+}
+
+ui::Key alt(char letter) { return ui::Key::alt(letter); }
+
+}  // namespace
+
+void hvljv9_main(Program& program) {
+  ui::Runtime& runtime = program.runtime();
+  libs::app_application& app = *program.goApp();
+  const std::string caption = app.settings().caption;
+  auto not_available = [&app] { app.feature_not_available(); };
+  auto menu = std::make_unique<ui::Menu>();
+
+  ui::Pad& file = menu->add_pad("_msm_file", "File");
+  file.set_access_letter('F').set_hot_key(alt('F')).set_message(
+      "Creates, opens, saves, prints files or quits " + caption);
+  {
+    ui::Popup& p = file.popup();
+    p.add_bar("Open...").set_message("Opens a document").call(not_available);
+    p.add_bar("Close").set_message("Closes the active form").call([&runtime] {
+      ui::Form* form = runtime.active_form();
+      if (form != nullptr) form->close_box();
+    });
+    p.add_bar("Save").set_message("Saves the editing on the current form or formset")
+        .call(not_available);
+    p.add_bar("Revert").set_message("Reverts the editing on the current form or formset")
+        .call(not_available);
+    p.add_bar("Print...").set_message("Prints current data").call(not_available);
+    p.add_bar("Print Reports...").set_message("Picks a report").call(not_available);
+    p.add_bar("Print Setup....").call([&program] {
+      const std::optional<ui::PrintSettings> chosen =
+          program.runtime().print_dialog(program.printer());
+      if (chosen) program.printer() = *chosen;
+    });
+    p.add_bar("Quick Start...").set_message("Picks a form or report document to run")
+        .call(not_available);
+    p.add_bar("User Login...").set_message("Log in as a different User").call(not_available);
+    p.add_bar("Exit").set_message("Exit " + caption).call([&app] { app.exit(); });
+  }
+
+  ui::Pad& edit = menu->add_pad("_msm_edit", "Edit");
+  edit.set_access_letter('E').set_hot_key(alt('E')).set_message("Edits text or current selection");
+  {
+    ui::Popup& p = edit.popup();
+    const std::vector<std::pair<const char*, const char*>> bars = {
+        {"Undo", "Undoes the last command or action"},
+        {"Redo", "Repeats the last command or action"},
+        {"Cut", "Removes the selection and places it onto the Clipboard"},
+        {"Copy", "Copies the selection onto the Clipboard"},
+        {"Paste", "Pastes the contents of the Clipboard"},
+        {"Clear", "Removes the selection and does not place it onto the Clipboard"},
+        {"Select All", "Selects all text or items in the current window"},
+        {"Find...", "Searches for specified text"},
+        {"Find Again", "Repeats the last Find"},
+        {"Replace...", "Replaces specified text with different text"}};
+    for (const auto& [prompt, message] : bars) {
+      if (*prompt == '\0') {
+          } else {
+        p.add_bar(prompt).set_message(message).call(not_available);
+      }
+    }
+  }
+
+  ui::Pad& tools = menu->add_pad("_msm_tools", "Tools");
+  tools.set_access_letter('T');
+  {
+    ui::Popup& p = tools.popup();
+    // No macro-recording key is set, so "Record a macro" is left out.
+    ui::Popup& macros = p.add_bar("Macros...").add_submenu("_msm_macros");
+    macros.add_bar("Clear macros").call(not_available);
+    macros.add_bar("Save macros as default").call(not_available);
+    macros.add_bar("Restore default macros").call(not_available);
+    ui::Popup& logs = p.add_bar("Error Logs").add_submenu("_msm_errorlogs");
+    logs.add_bar("Display Error Log").call([&app] { app.display_error_log(); });
+    logs.add_bar("Export Log").call([&app, &program] { app.export_log(program.env()); });
+    logs.add_bar("Purge Log").call([&app] { app.purge_log(); });
+    p.add_bar("Options...").call(not_available);
+    p.add_bar("Change Password...").set_enabled(false);
+  }
+
+  ui::Pad& window = menu->add_pad("_msm_windo", "Window");
+  window.set_access_letter('W').set_hot_key(alt('W'));
+  {
+    ui::Popup& p = window.popup();
+    p.add_bar("Cascade").call(not_available);
+    p.add_bar("Arrange All").set_message("Arranges windows as non-overlapping tiles")
+        .call(not_available);
+    p.add_bar("Cycle").set_hot_key(ui::Key::function(1, ui::Modifiers::kCtrl)).call([&runtime] {
+      const std::vector<ui::Form*>& forms = runtime.forms();
+      if (forms.size() > 1) runtime.bring_to_front(*forms.front());
+    });
+  }
+
+  ui::Pad& prog = menu->add_pad("_msm_prog", "Program");
+  prog.set_access_letter('P').set_hot_key(alt('P')).set_message(
+      "Runs, debugs, compiles, and suspends programs");
+
+  ui::Pad& favorites = menu->add_pad("_msm_favorites", "Favorites");
+  favorites.set_access_letter('a').set_message("Easy access to favorite documents");
+  {
+    ui::Popup& p = favorites.popup();
+    p.add_bar("Add to Favorites...").call(not_available);
+    p.add_bar("Clear Favorites").set_message("Clear list of Favorites").call(not_available);
+    p.add_separator();
+  }
+
+  ui::Pad& master = menu->add_pad("master", "Master Files");
+  master.set_access_letter('M').set_hot_key(alt('M'));
+  add_module_bars(master.popup(),
+                  {{"Inventory Master File", true, "forms/raww"},
+                   {"Inventory Master File-Road Inventory Only", true, "forms/rawroad"},
+                   {"Inventory Location File", true, "forms/rinvloc"},
+                   {"Manufactuer Parts File", true, "forms/rawparts"},
+                   {"Inventory Type Table File Form", true, "forms/rawtype"},
+                   {"Inventory Category Table File Form", true, "forms/rawcat"},
+                   {"Inventory Source Table File Form", true, "forms/rawsrce"},
+                   {"Vendor Master File", true, "forms/name"}});
+
+  ui::Pad& trans = menu->add_pad("transaction", "Transaction Files");
+  trans.set_access_letter('T').set_hot_key(alt('T'));
+  add_module_bars(trans.popup(), {{"Quote Transaction File", true, "forms/rquo"},
+                                  {"Orders Transaction File", true, "forms/rord"},
+                                  {"Receipt Transaction File", true, "forms/rrcp"},
+                                  {"Usage Transaction File", true, "forms/rsal"},
+                                  {"Adjustment Transaction File", true, "forms/radj"},
+                                  {"Garage Requisition File", true, "forms/rhead"}});
+
+  ui::Pad& automated = menu->add_pad("automated", "Automated Ordering/Receiving");
+  automated.set_access_letter('A').set_hot_key(alt('A'));
+  add_module_bars(automated.popup(), {{"Automated Ordering Form", true, "forms/makeord"},
+                                      {"Automated Receipt Form", true, "forms/makercp"}});
+
+  ui::Pad& reports = menu->add_pad("reports", "Reports");
+  reports.set_access_letter('R').set_hot_key(alt('R'));
+  add_module_bars(reports.popup(), {{"Inventory Master File Reports", false, "temp/selraw"},
+                                    {"Inventory Locations File Report", false, "temp/selinvl"},
+                                    {"Inventory Type Table File Report", false, "temp/selrawt"},
+                                    {"Inventory Category Table FIle Report", false, "temp/selrawc"},
+                                    {"Inventory Source Table File Report", false, "temp/selraws"},
+                                    {"Auditor Reports", false, "temp/selraw2"},
+                                    {"Overage Reports", false, "temp/selraw3"},
+                                    {"Total Usage Reports", false, "temp/selraw4"},
+                                    {"Vendor Reports", false, "temp/selname"},
+                                    {"Vendor Labels", false, "temp/vendlabs"},
+                                    {"Inventory Barcode Labels", false, "temp/invlabs"},
+                                    {"Manufacturer Parts Report", false, "temp/selrawp"}});
+  add_module_bars(reports.popup().add_bar("Transaction Reports").add_submenu("transreports"),
+                  {{"Quote Reports", false, "temp/selrquo"},
+                   {"Orders Reports", false, "temp/selrord"},
+                   {"Receipts Reports", false, "temp/selrrcp"},
+                   {"Usage Reports", false, "temp/selrsal"},
+                   {"Adjustment Reports", false, "temp/selradj"},
+                   {"Garage Requisition Reports", false, "temp/selrhead"}});
+
+  ui::Pad& maintenance = menu->add_pad("maintenance", "Maintenance");
+  maintenance.set_access_letter('M');
+  add_module_bars(maintenance.popup(),
+                  {{"Change Inventory Item", true, "forms/cmatall"},
+                   {"Change Inventory Item Cost", true, "forms/cmatcst2"},
+                   {"Transfer Inventory", true, "forms/qmrxfer"},
+                   {"Archive Inventory Transactions to History", true, "forms/arcqmr"},
+                   {"Retrieve Inventory Transactions From History", true, "forms/retqmr"},
+                   {"Remove Duplicate Records from Inventory Master File", false, "temp/fixraw"},
+                   {"Recalculate QMR Balance on Hand", true, "forms/qmrcalc"}});
+  add_module_bars(
+      maintenance.popup().add_bar("Physical Inventory").add_submenu("physical"),
+      {{"Inventory Master File Reports", true, "forms/selraw"},
+       {"Enter Physical Inventory Counts", false, "temp/brsqmrpi"},
+       {"Recalculate QMR Balance on Hand", true, "forms/qmrcalc"}});
+
+  ui::Pad& system = menu->add_pad("system", "System");
+  system.set_access_letter('S').set_hot_key(alt('S'));
+  {
+    ui::Popup& p = system.popup();
+    add_module_bars(p, {{"Index Data Files", false, "temp/hvljidx"},
+                        {"System Variables", true, "forms/sysvarj"},
+                        {"Export Tables to Excel", true, "forms/xlexport"}});
+    p.add_bar("Scan and Repair Data Files").call([&runtime] {
+      ui::MessageBox box{forms::standin_text("The table check program"), libs::kCaption,
+                         ui::Icon::kInformation};
+      runtime.message_box(box);
+    });
+    add_module_bars(p, {{"Print List of HVL Tables", false, "temp/selfiles"},
+                        {"Run System Update", false, "temp/updhvlj"}});
+  }
+
+  ui::Pad& help = menu->add_pad("_msm_systm", "Help");
+  help.set_access_letter('H').set_hot_key(alt('H'));
+  {
+    ui::Popup& p = help.popup();
+    // No help file is set: the framework leaves the Help bar disabled.
+    p.add_bar("Help").set_hot_key(ui::Key::function(1)).set_enabled(false).call(
+        [&app] { app.help(); });
+    p.add_separator();
+    p.add_bar("About " + caption + "...").call([&app] { app.about(); });
+  }
+
+  // Outside the development environment (always, for the delivered program).
+  menu->remove_pad("_msm_prog");
+
+  for (const auto& pad : menu->pads()) register_standins(runtime, pad->popup());
+  runtime.set_menu(std::move(menu));
+}
+
+void hvljv9_go(Program& program) {
+  ui::Runtime& runtime = program.runtime();
+  ui::Menu* menu = runtime.menu();
+  if (menu == nullptr) return;
+  libs::app_application& app = *program.goApp();
+  auto not_available = [&app] { app.feature_not_available(); };
+  ui::Pad& go = menu->insert_pad("_mgo", "Go", "_msm_windo");
+  go.set_access_letter('G').set_hot_key(alt('G')).set_message(
+      "Navigates the currently selected table, cursor, or view");
+  ui::Popup& p = go.popup();
+  for (const char* prompt : {"Top", "Bottom", "Next", "Previous"}) {
+    p.add_bar(prompt).call(not_available);
+  }
+  p.add_separator();
+  for (const char* prompt :
+       {"Go to...", "Locate...", "Sort Ascending", "Sort Descending", "Set Filter..."}) {
+    p.add_bar(prompt).call(not_available);
+  }
+  runtime.menu_changed();
+}
+
+void register_menus(Program& program) {
+  libs::app_application& app = *program.goApp();
+  app.register_routine("temp/hvljv9_main", [&program] { hvljv9_main(program); });
+  app.register_routine("temp/hvljv9_go", [&program] { hvljv9_go(program); });
+}
+
+}  // namespace temp
