@@ -230,8 +230,13 @@ bool Session::commit_all(CommitUi& ui) {
       continue;
     }
     if (c->on_record() && c->pending_deletion(c->recno())) {
-      all = c->commit_record(c->recno(), ui) && all;
-      continue;
+      // The deletion is stored over whatever another user wrote; the view's other
+      // pending records then go through the ordinary commit.
+      const bool stored = c->commit_record(c->recno(), ui);
+      all = stored && all;
+      if (!stored || !c->has_pending()) {
+        continue;
+      }
     }
     all = c->commit(ui) && all;
   }

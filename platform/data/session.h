@@ -116,9 +116,9 @@ class Session {
   void revert_all();
   // The commit of every view, in the order they were opened, as the record bar runs
   // it. A view without pending changes is passed over. When a view's current record
-  // is pending deletion, that record alone is stored, without comparison, and the
-  // view is done (its other changes stay pending). Otherwise the view commits
-  // (Cursor::commit). The selected alias stays selected. True when every view with
+  // is pending deletion, that record is stored first, without comparison; when it
+  // was stored, the view's other pending records then commit (Cursor::commit).
+  // Otherwise the view commits (Cursor::commit). The selected alias stays selected. True when every view with
   // pending changes was stored.
   bool commit_all(CommitUi& ui);
 

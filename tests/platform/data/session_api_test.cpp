@@ -275,6 +275,40 @@ TEST_F(SessionApi, DirectWritesBypassTheBuffersUnderAShortLock) {
   EXPECT_EQ(shown(counter->get("value")), "6");
 }
 
+// The current record pending deletion is stored first; the view's other pending
+// records (a change and an append) are stored after it, not left pending.
+TEST_F(SessionApi, CommitAllStoresTheOtherPendingRecordsAfterACurrentDeletion) {
+  {
+    data::Session session(fixture_.catalog());
+    data::UseOptions buffered;
+    buffered.buffering = data::Buffering::kOptimisticTable;
+    data::Cursor* items = use(session, "items.dbf", buffered);
+    ASSERT_NE(items, nullptr);
+    ASSERT_TRUE(ok(items->go_to(2)));
+    ASSERT_TRUE(ok(items->replace("qty", num(70))));
+    const data::Assignment row[] = {{"tagnum", text("D100")}, {"qty", num(2)}};
+    ASSERT_TRUE(ok(items->append(row)));
+    ASSERT_TRUE(ok(items->go_to(1)));
+    ASSERT_TRUE(ok(items->delete_record()));
+    session_script::ScriptedUi ui;
+    EXPECT_TRUE(session.commit_all(ui));
+    EXPECT_TRUE(ui.events.empty());
+    EXPECT_FALSE(session.has_pending());
+  }
+  data::Session reader(fixture_.catalog());
+  data::UseOptions all;
+  reader.set_hide_deleted(false);
+  data::Cursor* items = use(reader, "items.dbf", all);
+  ASSERT_NE(items, nullptr);
+  EXPECT_EQ(items->record_count(), 6u);
+  ASSERT_TRUE(ok(items->go_to(1)));
+  EXPECT_TRUE(*items->deleted());
+  ASSERT_TRUE(ok(items->go_to(2)));
+  EXPECT_EQ(shown(items->get("qty")), "70");
+  ASSERT_TRUE(ok(items->go_to(6)));
+  EXPECT_EQ(shown(items->get("tagnum")), "D100");
+}
+
 // Every write of a commit of two tables fails in turn: the commit reports the one view
 // it could not store with "Failed to update table: Error: ...", discards its changes,
 // stores the other view, and the table files still read. (A failed index write leaves

@@ -1,0 +1,378 @@
+#include "app/libs/quillmere.h"
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
+#include "platform/table/field.h"
+
+namespace libs {
+
+namespace {
+
+std::string upper(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return out;
+}
+
+bool names_field(std::string_view binding) {
+  return binding.find('.') != std::string_view::npos ||
+         binding.find("->") != std::string_view::npos;
+}
+
+core::ValueKind kind_of(table::FieldType type) {
+  switch (type) {
+    case table::FieldType::kNumeric:
+    case table::FieldType::kFloat:
+      return core::ValueKind::kNumber;
+    case table::FieldType::kInteger:
+      return core::ValueKind::kInteger;
+    case table::FieldType::kDouble:
+      return core::ValueKind::kDouble;
+    case table::FieldType::kCurrency:
+      return core::ValueKind::kCurrency;
+    case table::FieldType::kDate:
+      return core::ValueKind::kDate;
+    case table::FieldType::kDateTime:
+      return core::ValueKind::kDateTime;
+    case table::FieldType::kLogical:
+      return core::ValueKind::kLogical;
+    default:
+      return core::ValueKind::kText;
+  }
+}
+
+}  // namespace
+
+// --- SessionBinding --------------------------------------------------------------
+
+SessionBinding::SessionBinding(data::Session& session) : session_(session) {}
+SessionBinding::~SessionBinding() = default;
+
+core::Result<core::Value> SessionBinding::get(std::string_view binding) {
+  if (names_field(binding)) {
+    return session_.get(binding);
+  }
+  if (session_.variables() == nullptr) {
+    return core::Status::NotFound("Variable '" + std::string(binding) + "' is not found");
+  }
+  return session_.variables()->get(binding);
+}
+
+core::Status SessionBinding::set(std::string_view binding, const core::Value& value) {
+  if (names_field(binding)) {
+    return session_.replace(binding, value);
+  }
+  if (session_.variables() == nullptr) {
+    return core::Status::NotFound("Variable '" + std::string(binding) + "' is not found");
+  }
+  return session_.variables()->set_existing(binding, value);
+}
+
+core::Result<ui::FieldInfo> SessionBinding::info(std::string_view binding) {
+  if (!names_field(binding)) {
+    INV_ASSIGN_OR_RETURN(const core::Value v, get(binding));
+    ui::FieldInfo info;
+    info.kind = v.kind() == core::ValueKind::kNull ? core::ValueKind::kText : v.kind();
+    return info;
+  }
+  const size_t dot = binding.find('.') != std::string_view::npos ? binding.find('.')
+                                                                  : binding.find("->");
+  const size_t skip = binding[dot] == '.' ? 1 : 2;
+  INV_ASSIGN_OR_RETURN(data::Cursor * c, session_.cursor(binding.substr(0, dot)));
+  const std::string_view name = binding.substr(dot + skip);
+  const std::optional<size_t> index = c->field_index(name);
+  if (!index) {
+    return core::Status::NotFound("Field '" + std::string(name) + "' is not found in alias '" +
+                                  c->alias() + "'");
+  }
+  const table::Field& f = c->table().fields()[*index];
+  ui::FieldInfo info;
+  info.kind = kind_of(f.type);
+  info.width = f.width;
+  info.decimals = f.decimals;
+  return info;
+}
+
+ui::RowSource* SessionBinding::rows(std::string_view alias) {
+  (void)alias;
+  return nullptr;
+}
+
+// --- HostCommitUi ----------------------------------------------------------------
+
+bool HostCommitUi::ask_overwrite(std::string_view alias) {
+  (void)alias;
+  ui::MessageBox box;
+  box.text = std::string(data::kOverwriteQuestion);
+  box.icon = ui::Icon::kExclamation;
+  box.buttons = ui::Buttons::kYesNo;
+  return runtime_.message_box(box) == ui::Answer::kYes;
+}
+
+void HostCommitUi::show_failure(std::string_view message) {
+  ui::MessageBox box;
+  box.text = std::string(message);
+  box.icon = ui::Icon::kStop;
+  box.buttons = ui::Buttons::kOk;
+  runtime_.message_box(box);
+}
+
+// --- qmform ----------------------------------------------------------------------
+
+qmform::qmform(ui::Runtime& runtime, std::string name, table::Catalog& catalog,
+               data::Variables* vars)
+    : ui::Form(runtime, std::move(name)), session_(catalog, vars), commit_ui_(runtime) {
+  set_data(std::make_shared<SessionBinding>(session_));
+  Label1 = &add<ui::Label>("Label1", ui::Rect{8, 4, 600, 24});
+  Label1->set_caption("Entry Form");
+  struct ButtonDef {
+    ui::CommandButton** slot;
+    const char* name;
+    const char* caption;
+  };
+  const ButtonDef buttons[] = {
+      {&cmdtop, "cmdtop", "Top"},          {&cmdprev, "cmdprev", "Prev"},
+      {&cmdnext, "cmdnext", "Next"},       {&cmdend, "cmdend", "End"},
+      {&cmdadd, "cmdadd", "Add"},          {&cmdedit, "cmdedit", "Edit"},
+      {&cmddelete, "cmddelete", "Delete"}, {&cmdbrowse, "cmdbrowse", "Browse"},
+      {&cmdexit, "cmdexit", "Exit"},
+  };
+  int left = 8;
+  for (const ButtonDef& s : buttons) {
+    *s.slot = &add<ui::CommandButton>(s.name, ui::Rect{left, 440, 64, 28});
+    (*s.slot)->set_caption(s.caption);
+    left += 68;
+  }
+  cmdtop->on_click = [this] { Navigate("TOP"); };
+  cmdprev->on_click = [this] { Navigate("PREV"); };
+  cmdnext->on_click = [this] { Navigate("NEXT"); };
+  cmdend->on_click = [this] { Navigate("END"); };
+  cmdadd->on_click = [this] { add_click(); };
+  cmdedit->on_click = [this] { edit_click(); };
+  cmddelete->on_click = [this] { delete_click(); };
+  cmdexit->on_click = [this] { exit_click(); };
+}
+
+qmform::~qmform() = default;
+
+data::Cursor* qmform::work_area() const { return session_.find(nWorkArea); }
+
+bool qmform::load() {
+  // The bar runs along the bottom of the form at whatever size the form chose.
+  int left = 8;
+  for (ui::CommandButton* b :
+       {cmdtop, cmdprev, cmdnext, cmdend, cmdadd, cmdedit, cmddelete, cmdbrowse, cmdexit}) {
+    b->set_rect(ui::Rect{left, rect().height - 40, 64, 28});
+    left += 68;
+  }
+  if (!open_tables().ok()) {
+    session_.close_all();
+    return false;
+  }
+  nWorkArea = session_.selected_alias();
+  ButtonRefresh();
+  return true;
+}
+
+void qmform::activate() {
+  session_.set_hide_deleted(true);
+  for (const std::string& alias : session_.aliases()) {
+    data::Cursor* c = session_.find(alias);
+    if (c != nullptr && c->buffering() != data::Buffering::kOptimisticTable) {
+      const core::Status st = c->set_buffering(data::Buffering::kOptimisticTable);
+      if (!st.ok()) {
+        runtime().host().report_error(st.to_string());
+      }
+    }
+  }
+}
+
+void qmform::unload() {
+  // Whatever closed the form, nothing stays pending in the tables it closes.
+  session_.revert_all();
+  session_.close_all();
+}
+
+bool qmform::query_unload() { return settle_before_close(); }
+
+bool qmform::settle_before_close() {
+  if (!EditMode && !session_.has_pending()) {
+    return true;
+  }
+  ui::MessageBox box;
+  box.text = std::string(kSaveChangesQuestion);
+  box.icon = ui::Icon::kQuestion;
+  box.buttons = ui::Buttons::kYesNoCancel;
+  switch (runtime().message_box(box)) {
+    case ui::Answer::kYes:
+      UpdateRows();
+      break;
+    case ui::Answer::kNo:
+      session_.revert_all();
+      break;
+    default:
+      return false;
+  }
+  EditMode = false;
+  AddMode = false;
+  return true;
+}
+
+void qmform::key_press(ui::KeyEvent& ev) {
+  if (ev.key == ui::Key(ui::KeyCode::kF10)) {
+    ev.handled = true;
+    popup(1);
+  } else if (ev.key == ui::Key(ui::KeyCode::kF11)) {
+    ev.handled = true;
+    popup(2);
+  }
+}
+
+bool qmform::AddRec() {
+  data::Cursor* c = work_area();
+  return c != nullptr && c->append().ok();
+}
+
+bool qmform::UpdateRows() { return session_.commit_all(commit_ui_); }
+
+void qmform::ButtonRefresh() {
+  cmdadd->set_caption(EditMode ? "Save" : "Add");
+  cmdedit->set_caption(EditMode ? "Revert" : "Edit");
+  for (ui::CommandButton* b : {cmdtop, cmdprev, cmdnext, cmdend, cmddelete, cmdbrowse}) {
+    b->set_enabled(!EditMode);
+  }
+}
+
+void qmform::NavRefresh() { refresh(); }
+
+bool qmform::Navigate(std::string_view direction) {
+  data::Cursor* c = work_area();
+  if (c == nullptr) {
+    return false;
+  }
+  const std::string d = upper(direction);
+  core::Status st;
+  if (d.find("TOP") != std::string::npos) {
+    st = c->top();
+    TopFile = true;
+    EndFile = !c->on_record();
+  } else if (d.find("END") != std::string::npos) {
+    st = c->bottom();
+    TopFile = false;
+    EndFile = true;
+  } else if (d.find("NEXT") != std::string::npos || d.find("PREV") != std::string::npos) {
+    const bool next = d.find("NEXT") != std::string::npos;
+    if (next ? !c->eof() : !c->bof()) {
+      st = c->skip(next ? 1 : -1);
+    }
+    TopFile = c->bof();
+    EndFile = c->eof();
+  } else {
+    return false;
+  }
+  NavRefresh();
+  return st.ok();
+}
+
+void qmform::add_click() {
+  if (EditMode) {
+    UpdateRows();
+    EditMode = false;
+    AddMode = false;
+    TopFile = false;
+    ButtonRefresh();
+    NavRefresh();
+    return;
+  }
+  if (!AddRec()) {
+    return;
+  }
+  data::Cursor* c = work_area();
+  OldAlias = c != nullptr ? c->alias() : nWorkArea;
+  OldRec = c != nullptr ? c->recno() : 0;
+  EditMode = true;
+  AddMode = true;
+  TopFile = false;
+  ButtonRefresh();
+  NavRefresh();
+  positioncursor();
+}
+
+void qmform::edit_click() {
+  if (!EditMode) {
+    OldAlias = session_.selected_alias();
+    data::Cursor* c = session_.selected();
+    OldRec = c != nullptr ? c->recno() : 0;
+    EndFile = false;
+    EditMode = true;
+    AddMode = false;
+    ButtonRefresh();
+    NavRefresh();
+    return;
+  }
+  if (UseDataEnv) {
+    for (const std::string& alias : {OldAlias, GridAlias}) {
+      if (data::Cursor* c = alias.empty() ? nullptr : session_.find(alias)) {
+        c->revert();
+      }
+    }
+  } else {
+    session_.revert_all();
+  }
+  if (data::Cursor* c = session_.find(OldAlias)) {
+    if (session_.select(OldAlias).ok()) {
+      const core::Status st =
+          OldRec >= 1 && OldRec <= c->record_count() ? c->go_to(OldRec) : c->top();
+      if (!st.ok()) {
+        runtime().host().report_error(st.to_string());
+      }
+      TopFile = c->bof() || c->recno() == 1;
+      EndFile = c->eof();
+    }
+  }
+  EditMode = false;
+  AddMode = false;
+  ButtonRefresh();
+  NavRefresh();
+}
+
+void qmform::delete_click() {
+  if (EditMode) {
+    return;
+  }
+  data::Cursor* c = session_.selected();
+  if (c == nullptr || !c->on_record()) {
+    return;
+  }
+  ui::MessageBox box;
+  box.text = std::string(kDeleteQuestion);
+  box.icon = ui::Icon::kQuestion;
+  box.buttons = ui::Buttons::kYesNo;
+  if (runtime().message_box(box) != ui::Answer::kYes) {
+    return;
+  }
+  if (c->delete_record().ok() && UpdateRows()) {
+    core::Status st = c->skip(1);
+    if (st.ok() && c->eof()) {
+      st = c->bottom();
+    }
+    if (!st.ok()) {
+      runtime().host().report_error(st.to_string());
+    }
+    TopFile = c->bof();
+    EndFile = c->eof();
+  }
+  ButtonRefresh();
+  NavRefresh();
+}
+
+void qmform::exit_click() {
+  if (settle_before_close()) {
+    release();
+  }
+}
+
+}  // namespace libs

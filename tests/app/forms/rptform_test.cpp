@@ -1,0 +1,180 @@
+// The dialog base's outputs over a fixture table, driven through the headless host.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/libs/quillmere_rpt.h"
+#include "platform/core/env.h"
+#include "platform/data/session.h"
+#include "platform/data/variables.h"
+#include "platform/report/page_model.h"
+#include "platform/table/table.h"
+#include "platform/table/table_ops.h"
+#include "platform/ui/headless_host.h"
+#include "platform/ui/runtime.h"
+#include "tests/support/test_util.h"
+
+namespace {
+
+// Records what it was asked to write and writes a stand-in file.
+class RecordingRenderer : public report::Renderer {
+ public:
+  explicit RecordingRenderer(core::Env& env) : env_(env) {}
+  core::Status write_pdf(const report::Document& doc, const std::string& path,
+                         const report::PdfSettings& settings) override {
+    paths.push_back(path);
+    last = settings;
+    pages = doc.page_count();
+    return core::write_file_atomic(env_, path, "%PDF-1.4\n");
+  }
+  core::Result<std::vector<std::string>> png_pages(const report::Document&, int) override {
+    return std::vector<std::string>{};
+  }
+  std::vector<std::string> paths;
+  report::PdfSettings last;
+  int pages = 0;
+
+ private:
+  core::Env& env_;
+};
+
+constexpr const char* kLayout = R"({
+  "page": {"size": "letter", "margins": 36},
+  "detail": {"height": 14, "elements": [
+    {"type": "text", "x": 0, "y": 0, "width": 100, "height": 12, "expr": "tagnum"},
+    {"type": "text", "x": 120, "y": 0, "width": 60, "height": 12, "expr": "qty"}]}
+})";
+
+class ReportDialog : public libs::rptform {
+ public:
+  ReportDialog(ui::Runtime& rt, table::Catalog& catalog, data::Variables& vars)
+      : rptform(rt, "forms/testrpt", catalog, &vars) {
+    Label1->set_caption("Inventory Report Selection");
+    add<ui::TextBox>("pdffilename", ui::Rect{8, 40, 300, 24});
+  }
+};
+
+class RptformTest : public ::testing::Test {
+ protected:
+  RptformTest() : host_([this](const std::string& m) { failures_.push_back(m); }), rt_(host_) {}
+
+  void SetUp() override {
+    const std::string items = folder_.file("items.dbf");
+    ASSERT_TRUE(table::create_table(catalog_, items,
+                                    {{"TAGNUM", table::FieldType::kCharacter, 10},
+                                     {"QTY", table::FieldType::kNumeric, 9, 2}})
+                    .ok());
+    {
+      auto t = catalog_.open(items);
+      ASSERT_TRUE(t.ok());
+      for (const char* tag : {"A100", "A200"}) {
+        ASSERT_TRUE((*t)->append(std::vector<table::FieldValue>{
+                                     {0, core::Value::text(tag), false},
+                                     {1, core::Value::number(core::Decimal::from_int(3)), false}})
+                        .ok());
+      }
+    }
+    ASSERT_TRUE(core::write_file_atomic(env(), folder_.file("itemlist.json"), kLayout).ok());
+    ASSERT_TRUE(vars_.set_or_create("cfcompany", core::Value::text("Demo County")).ok());
+    form_ = std::make_unique<ReportDialog>(rt_, catalog_, vars_);
+    ASSERT_TRUE(form_->session().use(items).ok());
+    form_->set_output(&env(), dir(), dir(), &renderer_);
+    form_->ReportFileName = "ITEMLIST ";
+    rt_.handle_input([&] { rt_.show(*form_); });
+    ASSERT_TRUE(form_->is_open());
+  }
+  void TearDown() override { EXPECT_TRUE(failures_.empty()) << failures_.front(); }
+
+  core::Env& env() { return *core::posix_env(); }
+  std::string dir() const { return folder_.path().string(); }
+  void set_name(const std::string& name) {
+    rt_.handle_input(
+        [&] { ASSERT_TRUE(form_->find("pdffilename")->set_value(core::Value::text(name)).ok()); });
+  }
+  core::Status run_pdf() {
+    core::Status st;
+    rt_.handle_input([&] { st = form_->makepdf(); });
+    return st;
+  }
+
+  testing_support::TempDir folder_;
+  table::Catalog catalog_{*core::posix_env()};
+  data::Variables vars_;
+  RecordingRenderer renderer_{*core::posix_env()};
+  std::vector<std::string> failures_;
+  ui::HeadlessHost host_;
+  ui::Runtime rt_;
+  std::unique_ptr<ReportDialog> form_;
+};
+
+TEST_F(RptformTest, APdfNameThatIsEmptyOrInAMissingFolderIsRefusedAndNothingIsCreated) {
+  for (const std::string& name : {std::string("   "), dir() + "/nosuch/out.pdf"}) {
+    SCOPED_TRACE(name);
+    set_name(name);
+    host_.answer_box(ui::Answer::kOk, "Please Enter a Valid Name of the PDF to Create");
+    EXPECT_TRUE(run_pdf().ok());
+    ASSERT_FALSE(host_.messages().empty());
+    EXPECT_EQ(host_.messages().back().icon, ui::Icon::kInformation);
+    EXPECT_EQ(host_.messages().back().title, " ");
+    EXPECT_EQ(form_->focused(), form_->find("pdffilename"));
+  }
+  EXPECT_TRUE(renderer_.paths.empty());
+  EXPECT_TRUE(host_.viewer_files().empty());
+}
+
+TEST_F(RptformTest, MakepdfWritesTheLayoutWithTheCompanyAsCreatorAndOpensIt) {
+  const std::string out = dir() + "/items.pdf";
+  set_name(out + "  ");
+  ASSERT_TRUE(run_pdf().ok());
+  ASSERT_EQ(renderer_.paths, std::vector<std::string>{out});
+  EXPECT_EQ(renderer_.last.creator, "Demo County");
+  EXPECT_EQ(renderer_.last.subject, "Pdf Output");
+  EXPECT_GE(renderer_.pages, 1);
+  EXPECT_TRUE(env().exists(out));
+  EXPECT_EQ(host_.viewer_files(), std::vector<std::string>{out});
+}
+
+TEST_F(RptformTest, XlsoutSavesANamedWorkbookAndSaysSo) {
+  const std::string out = dir() + "/items.xlsx";
+  form_->xlsout1.alias = "Items";
+  form_->xlsout1.layout = "itemlist";
+  form_->xlsout1.workbook_name = out;
+  core::Status st;
+  rt_.handle_input([&] { st = form_->xlsout1.export_workbook(); });
+  ASSERT_TRUE(st.ok()) << st.to_string();
+  EXPECT_TRUE(env().exists(out));
+  ASSERT_FALSE(host_.messages().empty());
+  EXPECT_EQ(host_.messages().back().text, "Saved as " + out);
+
+  // Python's zipfile as an independent reader of the workbook: the layout's two
+  // columns hold the rows' values.
+  if (!core::posix_env()->exists("/usr/bin/python3")) {
+    GTEST_SKIP() << "/usr/bin/python3 is missing: workbook contents not read back";
+  }
+  const testing_support::CommandOutput dump = testing_support::run_command(
+      "/usr/bin/python3 -c \"import re,sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); "
+      "n=[x for x in z.namelist() if x.startswith('xl/')]; "
+      "print(' '.join(sorted(set(re.findall(r'<c r=.([A-Z]+)[0-9]', "
+      "z.read('xl/worksheets/sheet1.xml').decode()))))); "
+      "print(z.read('xl/sharedStrings.xml').decode() if 'xl/sharedStrings.xml' in n else '')\" " +
+      out);
+  ASSERT_EQ(dump.exit_code, 0) << dump.output;
+  EXPECT_EQ(dump.output.substr(0, dump.output.find('\n')), "A B");
+  EXPECT_NE(dump.output.find("A100"), std::string::npos) << dump.output;
+  EXPECT_NE(dump.output.find("A200"), std::string::npos) << dump.output;
+}
+
+TEST_F(RptformTest, F10OnADialogWithoutPopUpsDoesNothing) {
+  auto driver = host_.form("forms/testrpt");
+  ASSERT_TRUE(driver.focus("pdffilename"));
+  driver.type("abc");
+  driver.press("F10");
+  driver.press("F11");
+  EXPECT_TRUE(form_->is_open());
+  EXPECT_TRUE(host_.messages().empty());
+  EXPECT_EQ(driver.text("pdffilename").substr(0, 3), "abc");
+}
+
+}  // namespace
