@@ -22,28 +22,6 @@ bool names_field(std::string_view binding) {
          binding.find("->") != std::string_view::npos;
 }
 
-core::ValueKind kind_of(table::FieldType type) {
-  switch (type) {
-    case table::FieldType::kNumeric:
-    case table::FieldType::kFloat:
-      return core::ValueKind::kNumber;
-    case table::FieldType::kInteger:
-      return core::ValueKind::kInteger;
-    case table::FieldType::kDouble:
-      return core::ValueKind::kDouble;
-    case table::FieldType::kCurrency:
-      return core::ValueKind::kCurrency;
-    case table::FieldType::kDate:
-      return core::ValueKind::kDate;
-    case table::FieldType::kDateTime:
-      return core::ValueKind::kDateTime;
-    case table::FieldType::kLogical:
-      return core::ValueKind::kLogical;
-    default:
-      return core::ValueKind::kText;
-  }
-}
-
 }  // namespace
 
 // --- SessionBinding --------------------------------------------------------------
@@ -83,22 +61,19 @@ core::Result<ui::FieldInfo> SessionBinding::info(std::string_view binding) {
   const size_t skip = binding[dot] == '.' ? 1 : 2;
   INV_ASSIGN_OR_RETURN(data::Cursor * c, session_.cursor(binding.substr(0, dot)));
   const std::string_view name = binding.substr(dot + skip);
-  const std::optional<size_t> index = c->field_index(name);
-  if (!index) {
-    return core::Status::NotFound("Field '" + std::string(name) + "' is not found in alias '" +
-                                  c->alias() + "'");
-  }
-  const table::Field& f = c->table().fields()[*index];
-  ui::FieldInfo info;
-  info.kind = kind_of(f.type);
-  info.width = f.width;
-  info.decimals = f.decimals;
-  return info;
+  return field_info(*c, name);
 }
 
 ui::RowSource* SessionBinding::rows(std::string_view alias) {
-  (void)alias;
-  return nullptr;
+  core::Result<data::Cursor*> c = session_.cursor(alias);
+  if (!c.ok() || *c == nullptr) {
+    return nullptr;
+  }
+  std::unique_ptr<CursorRows>& slot = rows_[upper(alias)];
+  if (slot == nullptr || &slot->cursor() != *c) {
+    slot = std::make_unique<CursorRows>(**c);
+  }
+  return slot.get();
 }
 
 // --- HostCommitUi ----------------------------------------------------------------
@@ -153,6 +128,7 @@ qmform::qmform(ui::Runtime& runtime, std::string name, table::Catalog& catalog,
   cmdadd->on_click = [this] { add_click(); };
   cmdedit->on_click = [this] { edit_click(); };
   cmddelete->on_click = [this] { delete_click(); };
+  cmdbrowse->on_click = [this] { browse_click(); };
   cmdexit->on_click = [this] { exit_click(); };
 }
 
@@ -160,7 +136,15 @@ qmform::~qmform() = default;
 
 data::Cursor* qmform::work_area() const { return session_.find(nWorkArea); }
 
+void qmform::set_program_folder(core::Env* env, std::string folder) {
+  program_env_ = env;
+  program_folder_ = std::move(folder);
+}
+
 bool qmform::load() {
+  const bool maximise = program_env_ != nullptr && !program_folder_.empty() &&
+                        program_env_->exists(program_folder_ + "/maxk");
+  set_window_state(maximise ? ui::WindowState::kMaximized : ui::WindowState::kNormal);
   // The bar runs along the bottom of the form at whatever size the form chose.
   int left = 8;
   for (ui::CommandButton* b :
@@ -366,6 +350,29 @@ void qmform::delete_click() {
     EndFile = c->eof();
   }
   ButtonRefresh();
+  NavRefresh();
+}
+
+void qmform::browse_click() {
+  data::Cursor* c = work_area();
+  if (c == nullptr) {
+    return;
+  }
+  ui::RowSource* rows = data() != nullptr ? data()->rows(c->alias()) : nullptr;
+  if (rows == nullptr) {
+    return;
+  }
+  const uint32_t before = c->recno();
+  ui::BrowseOptions options;
+  options.title = c->alias();
+  options.layout_name = name();
+  for (const table::Field& f : c->table().fields()) {
+    options.columns.emplace_back(f.name);
+  }
+  const ui::BrowseResult result = ui::browse(runtime(), *rows, std::move(options));
+  if (result.exit == ui::BrowseExit::kEscape && before != 0 && before <= c->record_count()) {
+    (void)c->go_to(before);
+  }
   NavRefresh();
 }
 

@@ -16,13 +16,17 @@
 // no change is left pending in a table being closed.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "app/libs/quillmere_rows.h"
+#include "platform/core/env.h"
 #include "platform/data/commit_ui.h"
 #include "platform/data/session.h"
 #include "platform/ui/binding.h"
+#include "platform/ui/browse.h"
 #include "platform/ui/control.h"
 #include "platform/ui/form.h"
 #include "platform/ui/runtime.h"
@@ -42,11 +46,13 @@ class SessionBinding : public ui::DataBinding {
   core::Result<core::Value> get(std::string_view binding) override;
   core::Status set(std::string_view binding, const core::Value& value) override;
   core::Result<ui::FieldInfo> info(std::string_view binding) override;
-  // Row sources are not offered yet: always nullptr.
+  // The open view `alias` as a CursorRows (kept per alias, made again when the alias
+  // names another view than before); nullptr when no view of that alias is open.
   ui::RowSource* rows(std::string_view alias) override;
 
  private:
   data::Session& session_;
+  std::map<std::string, std::unique_ptr<CursorRows>> rows_;  // by upper-case alias
 };
 
 class HostCommitUi : public data::CommitUi {
@@ -69,6 +75,11 @@ class qmform : public ui::Form {
   ~qmform() override;
 
   data::Session& session() { return session_; }
+
+  // The folder the program runs from, read through `env` (which must outlive the form).
+  // When the marker file "maxk" is there the form opens maximised, otherwise in its
+  // designed size. Without a folder the form opens in its designed size.
+  void set_program_folder(core::Env* env, std::string folder);
 
   // Record button bar state; forms read and set these as the bar does.
   bool EditMode = false;
@@ -105,6 +116,11 @@ class qmform : public ui::Form {
   void add_click();
   void edit_click();
   void delete_click();
+  // The navigation table in the modal browse window, every field a column, the column
+  // layout remembered under the form's name. Left with Esc, the record current before
+  // becomes current again when its number still lies within the table; left any other
+  // way, the record current then stays. The form redraws either way.
+  void browse_click();
   void exit_click();
 
  protected:
@@ -129,6 +145,8 @@ class qmform : public ui::Form {
 
   data::Session session_;
   HostCommitUi commit_ui_;
+  core::Env* program_env_ = nullptr;
+  std::string program_folder_;
 };
 
 }  // namespace libs

@@ -109,6 +109,16 @@ rptform::rptform(ui::Runtime& runtime, std::string name, data::Session& shared)
   build();
 }
 
+bool rptform::load() {
+  designed_rect_ = rect();
+  return true;
+}
+
+void rptform::activate() {
+  set_window_state(ui::WindowState::kNormal);
+  set_rect(designed_rect_);
+}
+
 void rptform::build() {
   xlsout1.form = this;
   Label1 = &add<ui::Label>("Label1", ui::Rect{8, 4, 600, 24});

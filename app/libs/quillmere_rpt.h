@@ -104,6 +104,10 @@ class rptform : public ui::Form {
 
  protected:
   virtual void popup(int request) { (void)request; }
+  // Remembers the designed size (the rectangle when the form loads).
+  bool load() override;
+  // Back to the designed size, not maximised, each time the form becomes active.
+  void activate() override;
   void key_press(ui::KeyEvent& ev) override;
 
  private:
@@ -115,6 +119,7 @@ class rptform : public ui::Form {
   std::string layout_folder_;
   std::string temp_folder_;
   report::Renderer* renderer_ = nullptr;
+  ui::Rect designed_rect_;
 };
 
 }  // namespace libs

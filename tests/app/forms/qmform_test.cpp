@@ -24,8 +24,9 @@ core::Value num(int64_t i) { return core::Value::number(core::Decimal::from_int(
 // lines.dbf TAGNUM C(10), LINE N(4):  1 A100 1
 class TestForm : public libs::qmform {
  public:
-  TestForm(ui::Runtime& rt, table::Catalog& catalog, std::string dir)
-      : qmform(rt, "forms/testraw", catalog), dir_(std::move(dir)) {
+  TestForm(ui::Runtime& rt, table::Catalog& catalog, std::string dir,
+           std::string name = "forms/testraw")
+      : qmform(rt, std::move(name), catalog), dir_(std::move(dir)) {
     Label1->set_caption("Inventory Master File");
     add<ui::TextBox>("tagnum", ui::Rect{8, 40, 100, 24}).set_binding("items.tagnum");
   }
@@ -263,3 +264,67 @@ TEST_F(QmformTest, ALockHeldElsewhereFailsTheTableWithTheReason) {
 }
 
 }  // namespace
+
+// Browse leaves the work area on the highlighted row unless left with Esc, which puts
+// back the record current before; the form shows the record current afterwards.
+struct BrowseExitCase {
+  const char* keys;
+  uint32_t recno_after;
+  const char* tag_shown;
+};
+
+class QmformBrowseTest : public QmformTest,
+                         public ::testing::WithParamInterface<BrowseExitCase> {};
+
+TEST_P(QmformBrowseTest, ExitDecidesTheCurrentRecord) {
+  ui::Grid* grid = nullptr;
+  host_.when_opens("browse", ui::Script()
+                                 .then([&](ui::Form& f) {
+                                   grid = f.find_as<ui::Grid>("grid");
+                                   ASSERT_NE(grid, nullptr);
+                                   EXPECT_NE(grid->column("TAGNUM"), nullptr);
+                                   EXPECT_NE(grid->column("QTY"), nullptr);
+                                 })
+                                 .type(GetParam().keys));
+  click("cmdbrowse");
+  EXPECT_EQ(items().recno(), GetParam().recno_after);
+  EXPECT_EQ(host_.form("forms/testraw").text("tagnum").substr(0, 4), GetParam().tag_shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Exits, QmformBrowseTest,
+                         ::testing::Values(BrowseExitCase{"{DNARROW}{DNARROW}{ESC}", 1, "A100"},
+                                           BrowseExitCase{"{DNARROW}{DNARROW}{CTRL+W}", 3,
+                                                          "B100"}));
+
+TEST_F(QmformTest, RowsReadAnyRowAndLeaveThePointerWhereItStood) {
+  ui::RowSource* rows = form_->data()->rows("items");
+  ASSERT_NE(rows, nullptr);
+  EXPECT_EQ(form_->data()->rows("ITEMS"), rows);
+  EXPECT_EQ(form_->data()->rows("nosuch"), nullptr);
+  EXPECT_EQ(rows->row_count(), 3);
+  EXPECT_EQ(rows->current_row(), 1);
+  EXPECT_EQ(rows->get(3, "tagnum")->as_text().substr(0, 4), "B100");
+  EXPECT_EQ(items().recno(), 1u);
+  EXPECT_EQ(rows->get(4, "tagnum").status().code(), core::StatusCode::kInvalidArgument);
+  EXPECT_EQ(rows->get(1, "nosuch").status().code(), core::StatusCode::kNotFound);
+  EXPECT_EQ(rows->info("qty")->width, 9);
+  ASSERT_TRUE(rows->go_to(2).ok());
+  EXPECT_EQ(items().recno(), 2u);
+}
+
+TEST_F(QmformTest, OpensMaximisedOnlyWhenTheProgramFolderHoldsTheMarker) {
+  EXPECT_EQ(form_->window_state(), ui::WindowState::kNormal) << "no program folder given";
+  for (const bool marker : {false, true}) {
+    testing_support::TempDir program;
+    if (marker) {
+      ASSERT_TRUE(core::write_file_atomic(*core::posix_env(), program.file("maxk"), "").ok());
+    }
+    TestForm f(rt_, catalog_, dir(), marker ? "forms/withmaxk" : "forms/withoutmaxk");
+    f.set_program_folder(core::posix_env(), program.path().string());
+    rt_.handle_input([&] { rt_.show(f); });
+    ASSERT_TRUE(f.is_open());
+    EXPECT_EQ(f.window_state(),
+              marker ? ui::WindowState::kMaximized : ui::WindowState::kNormal);
+    rt_.handle_input([&] { f.release(); });
+  }
+}

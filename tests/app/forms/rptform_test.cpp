@@ -178,3 +178,16 @@ TEST_F(RptformTest, F10OnADialogWithoutPopUpsDoesNothing) {
 }
 
 }  // namespace
+
+TEST_F(RptformTest, EachActivationReturnsToTheDesignedSize) {
+  const ui::Rect designed = form_->rect();
+  ui::Form other(rt_, "forms/other");
+  rt_.handle_input([&] { rt_.show(other); });
+  form_->set_window_state(ui::WindowState::kMaximized);
+  form_->set_rect(ui::Rect{0, 0, designed.width + 200, designed.height + 100});
+  rt_.handle_input([&] { rt_.bring_to_front(*form_); });
+  EXPECT_EQ(form_->window_state(), ui::WindowState::kNormal);
+  EXPECT_EQ(form_->rect().width, designed.width);
+  EXPECT_EQ(form_->rect().height, designed.height);
+  rt_.handle_input([&] { other.release(); });
+}
