@@ -1,6 +1,6 @@
-# Libraries the report, GUI and archive layers stand on (see ../shared/toolchain.md for
-# the traps: zint ships no pkg-config or CMake file, libzip's CMake config needs the zip
-# tools, xlsxwriter's .pc version is its soname).
+# Libraries the report, GUI and archive layers stand on. Traps: zint ships no pkg-config
+# or CMake file, libzip's CMake config needs the zip tools (so pkg-config is used), and
+# xlsxwriter's .pc version is its soname (so no version is asked for).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
