@@ -187,18 +187,7 @@ core::Result<bool> CdxFile::cursor_move(CdxCursor& c, Move how) {
         break;
     }
     if (on) {
-      const uint8_t* k = nullptr;
-      uint32_t r = 0;
-      INV_RETURN_IF_ERROR(m.entry_at(*ix, path, &k, &r));
-      c.state_ = CdxCursor::State::kOnEntry;
-      c.key_.assign(reinterpret_cast<const char*>(k), ix->key_len);
-      c.recno_ = r;
-      c.path_.clear();
-      for (const cdx::Step& st : path) {
-        c.path_.emplace_back(st.offset, st.index);
-      }
-      c.epoch_ = m.epoch;
-      c.version_ = ix->version;
+      INV_RETURN_IF_ERROR(m.place_cursor(c, *ix, path));
     } else {
       c.state_ = toward_end ? CdxCursor::State::kAfterLast : CdxCursor::State::kBeforeFirst;
       c.path_.clear();
@@ -212,6 +201,23 @@ core::Result<bool> CdxFile::cursor_move(CdxCursor& c, Move how) {
   return result;
 }
 
+core::Status CdxFile::Impl::place_cursor(CdxCursor& c, cdx::Index& ix,
+                                        const cdx::Path& path) {
+  const uint8_t* k = nullptr;
+  uint32_t r = 0;
+  INV_RETURN_IF_ERROR(entry_at(ix, path, &k, &r));
+  c.state_ = CdxCursor::State::kOnEntry;
+  c.key_.assign(reinterpret_cast<const char*>(k), ix.key_len);
+  c.recno_ = r;
+  c.path_.clear();
+  for (const cdx::Step& st : path) {
+    c.path_.emplace_back(st.offset, st.index);
+  }
+  c.epoch_ = epoch;
+  c.version_ = ix.version;
+  return core::Status::Ok();
+}
+
 core::Result<bool> CdxFile::cursor_seek(CdxCursor& c, std::string_view key, SeekMode mode) {
   Impl& m = *impl_;
   bool match = false;
@@ -221,18 +227,7 @@ core::Result<bool> CdxFile::cursor_seek(CdxCursor& c, std::string_view key, Seek
     bool on = false;
     INV_RETURN_IF_ERROR(m.seek_path(*ix, key, mode, &path, &on, &match));
     if (on) {
-      const uint8_t* k = nullptr;
-      uint32_t r = 0;
-      INV_RETURN_IF_ERROR(m.entry_at(*ix, path, &k, &r));
-      c.state_ = CdxCursor::State::kOnEntry;
-      c.key_.assign(reinterpret_cast<const char*>(k), ix->key_len);
-      c.recno_ = r;
-      c.path_.clear();
-      for (const cdx::Step& st : path) {
-        c.path_.emplace_back(st.offset, st.index);
-      }
-      c.epoch_ = m.epoch;
-      c.version_ = ix->version;
+      INV_RETURN_IF_ERROR(m.place_cursor(c, *ix, path));
     } else {
       c.state_ = CdxCursor::State::kAfterLast;
       c.path_.clear();

@@ -201,6 +201,8 @@ struct CdxFile::Impl {
   core::Status settle(cdx::Index& ix, cdx::Path* path, bool* on_entry);
   core::Status entry_at(cdx::Index& ix, const cdx::Path& path, const uint8_t** key,
                         uint32_t* recno);
+  // Puts `c` on the entry `path` names (key, record number, path and versions).
+  core::Status place_cursor(CdxCursor& c, cdx::Index& ix, const cdx::Path& path);
 
   core::Status tree_insert(cdx::Index& ix, const uint8_t* key, uint32_t recno);
   core::Status tree_remove(cdx::Index& ix, const uint8_t* key, uint32_t recno);
