@@ -13,12 +13,6 @@ namespace data {
 
 namespace {
 
-void put_u32(char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) {
-    p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  }
-}
-
 std::string base_name(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -69,16 +63,16 @@ core::Result<std::unique_ptr<ResultWriter>> ResultWriter::create(
     return core::Status::Exists(path + ": a table, memo or index file of that name exists");
   }
   std::unique_ptr<ResultWriter> w(new ResultWriter(env, path));
-  w->header_ = table::build_header(specs, mark != 0 ? mark : table::dbf::kDefaultCodePageMark,
-                                   core::Date::today(), 0);
-  INV_ASSIGN_OR_RETURN(table::DbfHeader parsed, table::parse_header(w->header_, path));
-  w->layout_ = table::RecordLayout(parsed.fields, parsed.null_flags_field, parsed.record_length);
+  const uint8_t page = mark != 0 ? mark : table::dbf::kDefaultCodePageMark;
 
   // The exclusive create is what makes the name ours; everything after it is undone by
   // the destructor until finish() succeeds.
   INV_ASSIGN_OR_RETURN(w->file_,
                        env.open(path, core::OpenMode::kReadWrite, core::CreateMode::kCreateNew));
-  if (parsed.has_memo_fields()) {
+  const bool memo_fields = std::any_of(specs.begin(), specs.end(), [](const table::FieldSpec& s) {
+    return table::is_memo_type(s.type);
+  });
+  if (memo_fields) {
     const std::string memo_path = table::memo_path_for(path);
     auto memo = table::MemoFile::create_fpt(env, memo_path, 64, false);
     if (!memo.ok()) {
@@ -91,9 +85,9 @@ core::Result<std::unique_ptr<ResultWriter>> ResultWriter::create(
     w->memo_path_ = memo_path;
     w->memo_ = std::move(*memo);
   }
-  INV_RETURN_IF_ERROR(w->file_->write(0, w->header_.data(), w->header_.size()));
-  w->pos_ = w->header_.size();
-  w->chunk_.reserve(kChunk + w->layout_.record_length() + 1);
+  INV_ASSIGN_OR_RETURN(table::BulkWriter writer,
+                       table::BulkWriter::create(*w->file_, specs, page, true));
+  w->writer_.emplace(std::move(writer));
   return w;
 }
 
@@ -117,33 +111,15 @@ void ResultWriter::abandon() {
 }
 
 core::Status ResultWriter::add(std::string_view record) {
-  if (count_ >= table::dbf::kMaxLockableRecord) {
+  if (writer_->count() >= table::dbf::kMaxLockableRecord) {
     return core::Status::Overflow(path_ + ": the result has too many records");
   }
-  chunk_.append(record);
-  ++count_;
-  if (chunk_.size() >= kChunk) {
-    return flush();
-  }
-  return core::Status::Ok();
-}
-
-core::Status ResultWriter::flush() {
-  INV_RETURN_IF_ERROR(file_->write(pos_, chunk_.data(), chunk_.size()));
-  pos_ += chunk_.size();
-  chunk_.clear();
-  return core::Status::Ok();
+  return writer_->add(record);
 }
 
 core::Status ResultWriter::finish() {
-  chunk_.push_back(static_cast<char>(table::dbf::kEndOfFile));
-  INV_RETURN_IF_ERROR(flush());
-  put_u32(&header_[table::dbf::kRecordCountOffset], count_);
-  INV_RETURN_IF_ERROR(file_->write(0, header_.data(), table::dbf::kHeaderSize));
-  INV_RETURN_IF_ERROR(file_->sync());
-  if (memo_ != nullptr) {
-    memo_.reset();
-  }
+  INV_RETURN_IF_ERROR(writer_->finish());
+  memo_.reset();
   file_.reset();
   finished_ = true;
   return core::Status::Ok();

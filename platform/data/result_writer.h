@@ -14,12 +14,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/core/env.h"
 #include "platform/core/status.h"
+#include "platform/table/bulk_writer.h"
 #include "platform/table/field.h"
 #include "platform/table/memo_file.h"
 #include "platform/table/record_layout.h"
@@ -38,7 +40,7 @@ class ResultWriter {
   ResultWriter(const ResultWriter&) = delete;
   ResultWriter& operator=(const ResultWriter&) = delete;
 
-  const table::RecordLayout& layout() const { return layout_; }
+  const table::RecordLayout& layout() const { return writer_->layout(); }
   // The memo file of a structure with memo fields, else nullptr.
   table::MemoFile* memo() { return memo_.get(); }
 
@@ -46,7 +48,7 @@ class ResultWriter {
   core::Status add(std::string_view record);
   // Writes the rest, the end-of-file mark and the count; syncs and closes the files.
   core::Status finish();
-  uint32_t count() const { return count_; }
+  uint32_t count() const { return writer_->count(); }
 
  private:
   ResultWriter(core::Env& env, std::string path) : env_(env), path_(std::move(path)) {}
@@ -60,11 +62,7 @@ class ResultWriter {
   std::string memo_path_;  // empty without memo fields
   std::unique_ptr<core::File> file_;
   std::unique_ptr<table::MemoFile> memo_;
-  std::string header_;
-  table::RecordLayout layout_;
-  std::string chunk_;
-  uint64_t pos_ = 0;
-  uint32_t count_ = 0;
+  std::optional<table::BulkWriter> writer_;  // set once create() succeeded
   bool finished_ = false;
 };
 

@@ -4,18 +4,13 @@
 #include <cstring>
 
 #include "platform/core/path.h"
+#include "platform/table/bulk_writer.h"
 #include "platform/table/dbf_format.h"
 #include "platform/table/dbf_header.h"
 
 namespace table {
 
 namespace {
-
-void put_u32(char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) {
-    p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  }
-}
 
 bool has_memo(const std::vector<FieldSpec>& specs) {
   return std::any_of(specs.begin(), specs.end(),
@@ -56,57 +51,6 @@ core::Status clear_destination(Catalog& catalog, const std::string& path, bool o
   }
   return core::Status::Ok();
 }
-
-// Writes a new table file record by record in large blocks. The file holds the header
-// with count 0 until finish() writes the real count.
-class BulkWriter {
- public:
-  BulkWriter(core::File& file, const std::vector<FieldSpec>& specs, uint8_t mark)
-      : file_(file), header_(build_header(specs, mark, core::Date::today(), 0)) {
-    auto parsed = parse_header(header_, file.path());
-    layout_ = RecordLayout(parsed->fields, parsed->null_flags_field, parsed->record_length);
-    pos_ = header_.size();
-    chunk_.reserve(kChunk + layout_.record_length());
-  }
-
-  const RecordLayout& layout() const { return layout_; }
-
-  core::Status add(std::string_view rec) {
-    chunk_.append(rec);
-    ++count_;
-    if (chunk_.size() >= kChunk) {
-      return flush();
-    }
-    return core::Status::Ok();
-  }
-
-  core::Status finish() {
-    chunk_.push_back(static_cast<char>(dbf::kEndOfFile));
-    INV_RETURN_IF_ERROR(flush());
-    put_u32(&header_[dbf::kRecordCountOffset], count_);
-    INV_RETURN_IF_ERROR(file_.write(0, header_.data(), header_.size()));
-    return file_.sync();
-  }
-
-  uint32_t count() const { return count_; }
-
- private:
-  static constexpr size_t kChunk = size_t{1} << 20;
-
-  core::Status flush() {
-    INV_RETURN_IF_ERROR(file_.write(pos_, chunk_.data(), chunk_.size()));
-    pos_ += chunk_.size();
-    chunk_.clear();
-    return core::Status::Ok();
-  }
-
-  core::File& file_;
-  std::string header_;
-  RecordLayout layout_;
-  std::string chunk_;
-  uint64_t pos_ = 0;
-  uint32_t count_ = 0;
-};
 
 std::string number_text(const core::Value& v) {
   if (v.kind() == core::ValueKind::kNumber) {
@@ -379,7 +323,11 @@ core::Result<uint32_t> copy_records(Catalog& catalog, Table& source, const std::
     }
     memo_file = std::move(*created);
   }
-  BulkWriter writer(*file, plan.specs, plan.mark);
+  auto created_writer = BulkWriter::create(*file, plan.specs, plan.mark, false);
+  if (!created_writer.ok()) {
+    return fail(created_writer.status());
+  }
+  BulkWriter& writer = *created_writer;
   const RecordLayout& out = writer.layout();
   const std::vector<Field>& src_fields = source.fields();
 
