@@ -1,5 +1,6 @@
 // make_demo_data FOLDER: makes the demo working folder on first use: FOLDER with its
-// control.mem (the configuration, every folder value pointing at FOLDER/data/) and the
+// control.mem (the configuration, every folder value "data\", relative to
+// FOLDER, where the program starts) and the
 // empty data folder. An existing control.mem is left as it is, so the settings a
 // user changed survive the next start.
 #include <cstdio>
@@ -36,12 +37,12 @@ int main(int argc, char** argv) {
   const char* folders[] = {"cfb", "cfc", "cfs", "cfg", "cfi", "cfbu", "cff", "cft",
                            "cfm", "cfv", "cfz", "cfsysdir"};
   for (const char* name : folders) {
-    s = mem.set(name, core::Value::text(data));
+    s = mem.set(name, core::Value::text("data\\"));
     if (!s.ok()) return fail(name, s);
   }
   const std::pair<const char*, const char*> texts[] = {
-      {"cfsysdrv", "/"},
-      {"cfbakdrv", "/"},
+      {"cfsysdrv", ""},
+      {"cfbakdrv", "backup\\"},
       {"cfprndev", ""},
       {"cfcompany", "Demo County Road Department"},
       {"cfaddr1", "100 Garage Road"},

@@ -63,7 +63,8 @@ std::string system_temp_folder() {
 }
 
 Program::Program(ui::Runtime& runtime, StartOptions options)
-    : runtime_(runtime), options_(std::move(options)) {
+    : runtime_(runtime), options_(std::move(options)), catalog_(*options_.env) {
+  catalog_.set_key_compiler(&key_compiler_);
   if (options_.workstation.empty()) options_.workstation = workstation_id(*options_.env);
   if (options_.temp_folder.empty()) options_.temp_folder = system_temp_folder();
   runtime_.register_routine("temp/endprg", [this] { endprg(); });
@@ -81,6 +82,26 @@ std::string Program::path(std::string_view name) const {
   if (p.empty()) p = ".";
   if (p.back() != '/') p += '/';
   return p + std::string(name);
+}
+
+std::string Program::text_var(std::string_view name) const {
+  const core::Result<core::Value> v = vars_.get(name);
+  if (!v.ok() || v->kind() != core::ValueKind::kText) return "";
+  return v->as_text();
+}
+
+core::Result<std::string> Program::host_path(std::string_view stored) const {
+  INV_ASSIGN_OR_RETURN(std::string host, drives_.to_host(stored));
+  if (host.empty() || host.front() != '/') host = path(host);
+  return host;
+}
+
+core::Result<std::string> Program::data_path(std::string_view name) const {
+  return host_path(text_var("cfsysdrv") + text_var("cfi") + std::string(name));
+}
+
+core::Result<std::string> Program::program_path(std::string_view name) const {
+  return host_path(text_var("cfsysdrv") + std::string(name));
 }
 
 std::string Program::lock_file_name() const {

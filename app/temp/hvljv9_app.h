@@ -25,7 +25,10 @@
 #include "app/libs/hvljv9_app.h"
 #include "platform/core/env.h"
 #include "platform/core/instance_lock.h"
+#include "platform/core/path.h"
 #include "platform/data/variables.h"
+#include "platform/expr/record_keys.h"
+#include "platform/table/table.h"
 #include "platform/framework/application.h"
 #include "platform/ui/host.h"
 #include "platform/ui/runtime.h"
@@ -94,6 +97,23 @@ class Program {
   std::string lock_file_name() const;
   std::string path(std::string_view name) const;
 
+  // The run's table catalog: every form, routine and data session of the run opens
+  // its tables through it, with structural indexes attached by the expression
+  // layer's key compiler.
+  table::Catalog& catalog() { return catalog_; }
+
+  // Host paths of stored locations. A stored path ("data\\", "F:\\HVL\\DATA\\RAW.DBF")
+  // goes through the drive table; a relative one is taken from the current folder.
+  // kNotFound for an unmapped drive.
+  core::Result<std::string> host_path(std::string_view stored) const;
+  // `cfsysdrv` + `cfi` + name: where the tables live (the folder itself for "").
+  core::Result<std::string> data_path(std::string_view name = "") const;
+  // `cfsysdrv` + name: the program folder's files (markers, sounds).
+  core::Result<std::string> program_path(std::string_view name = "") const;
+  // A text variable's value, "" when it is missing or not text.
+  std::string text_var(std::string_view name) const;
+  core::PathMapper& drives() { return drives_; }
+
   // The printer chosen by File > "Print Setup...." ("" the default).
   ui::PrintSettings& printer() { return printer_; }
 
@@ -107,6 +127,9 @@ class Program {
   ui::Runtime& runtime_;
   StartOptions options_;
   data::Variables vars_;
+  expr::RecordKeyCompiler key_compiler_;
+  table::Catalog catalog_;
+  core::PathMapper drives_;
   std::optional<core::SingleInstanceLock> lock_;
   std::shared_ptr<libs::app_application> app_;
   MainWindowSetup main_window_;

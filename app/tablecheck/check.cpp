@@ -1,0 +1,2 @@
+// Placeholder until the table check lands.
+namespace tablecheck {}

@@ -1,0 +1,2 @@
+// tablecheck: placeholder until the table check lands.
+int main() { return 0; }
