@@ -65,6 +65,7 @@ std::string system_temp_folder() {
 Program::Program(ui::Runtime& runtime, StartOptions options)
     : runtime_(runtime), options_(std::move(options)), catalog_(*options_.env) {
   catalog_.set_key_compiler(&key_compiler_);
+  main_session_ = std::make_unique<data::Session>(catalog_, &vars_);
   if (options_.workstation.empty()) options_.workstation = workstation_id(*options_.env);
   if (options_.temp_folder.empty()) options_.temp_folder = system_temp_folder();
   runtime_.register_routine("temp/endprg", [this] { endprg(); });

@@ -26,6 +26,7 @@
 #include "platform/core/env.h"
 #include "platform/core/instance_lock.h"
 #include "platform/core/path.h"
+#include "platform/data/session.h"
 #include "platform/data/variables.h"
 #include "platform/expr/record_keys.h"
 #include "platform/table/table.h"
@@ -77,6 +78,10 @@ class Program {
   Program& operator=(const Program&) = delete;
 
   Outcome hvljv9_app();
+  // The start-up's first step alone: control.mem restored into the run-wide
+  // variables with the trims and defaults above. false (the reason shown) when it
+  // cannot be read.
+  bool restore_configuration();
   // Ends the run at once, asking nothing: the application's shutdown hooks run
   // (pending buffers discarded, tables closed), the single-instance lock is released,
   // then every form closes and modal calls return.
@@ -101,6 +106,9 @@ class Program {
   // its tables through it, with structural indexes attached by the expression
   // layer's key compiler.
   table::Catalog& catalog() { return catalog_; }
+  // The main data context: the tables routines run from the menu open outside any
+  // form's own data context (System utilities close every table of it when done).
+  data::Session& main_session() { return *main_session_; }
 
   // Host paths of stored locations. A stored path ("data\\", "F:\\HVL\\DATA\\RAW.DBF")
   // goes through the drive table; a relative one is taken from the current folder.
@@ -118,7 +126,6 @@ class Program {
   ui::PrintSettings& printer() { return printer_; }
 
  private:
-  bool restore_configuration();
   bool password_step();
   bool start_application();
   void refuse(const std::string& text, ui::Icon icon, const std::string& title);
@@ -129,6 +136,7 @@ class Program {
   data::Variables vars_;
   expr::RecordKeyCompiler key_compiler_;
   table::Catalog catalog_;
+  std::unique_ptr<data::Session> main_session_;
   core::PathMapper drives_;
   std::optional<core::SingleInstanceLock> lock_;
   std::shared_ptr<libs::app_application> app_;

@@ -1,0 +1,117 @@
+// A working folder for the module's tests: its control.mem (the current folder holds
+// it; every folder value is "data\", relative to it, and cfsysdrv is empty, so the
+// program folder is the current folder), the data folder, a headless host and
+// runtime, and a Program whose configuration is restored, without the rest of the
+// start-up. Tables are installed from the embedded structures, empty or with records.
+//
+// Works over any Env: a MemoryEnv for most tests, the POSIX env over a TempDir when a
+// peer process must see the files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/libs/schema.h"
+#include "app/temp/hvljv9_app.h"
+#include "platform/core/env.h"
+#include "platform/core/value.h"
+#include "platform/data/mem_file.h"
+#include "platform/table/table.h"
+#include "platform/ui/headless_host.h"
+#include "platform/ui/runtime.h"
+
+namespace testing_support {
+
+class AppFixture {
+ public:
+  using Vars = std::vector<std::pair<std::string, core::Value>>;
+
+  // `folder` is made when missing (absolute path). `extra` adds or overrides
+  // control.mem variables.
+  AppFixture(core::Env& env, std::string folder, const Vars& extra = {})
+      : env_(env),
+        folder_(std::move(folder)),
+        host_([this](const std::string& m) { failures_.push_back(m); }),
+        runtime_(host_) {
+    EXPECT_TRUE(env_.create_dir(folder_).ok());
+    EXPECT_TRUE(env_.create_dir(data_dir()).ok());
+    data::MemFile mem = data::MemFile::empty();
+    Vars vars = {{"cfsysdrv", core::Value::text("")},
+                 {"cfi", core::Value::text("data\\")},
+                 {"cfb", core::Value::text("data\\")},
+                 {"cfcompany", core::Value::text("Test County Road Department")},
+                 {"cfinvloc", core::Value::text("MAIN      ")}};
+    for (const auto& v : extra) vars.push_back(v);
+    for (const auto& [name, value] : vars) EXPECT_TRUE(mem.set(name, value).ok()) << name;
+    EXPECT_TRUE(mem.write(env_, folder_ + "/control.mem").ok());
+    temp::StartOptions options;
+    options.env = &env_;
+    options.folder = folder_;
+    options.workstation = "TESTSTATION";
+    options.temp_folder = folder_ + "/";
+    program_ = std::make_unique<temp::Program>(runtime_, options);
+    EXPECT_TRUE(program_->restore_configuration());
+  }
+
+  // Host failures (unscripted dialogs, unused answers) seen so far; a test checks
+  // them at its end with EXPECT_NO_HOST_FAILURES-style assertions of its own.
+  const std::vector<std::string>& failures() const { return failures_; }
+
+  core::Env& env() { return env_; }
+  ui::HeadlessHost& host() { return host_; }
+  ui::Runtime& runtime() { return runtime_; }
+  temp::Program& program() { return *program_; }
+  table::Catalog& catalog() { return program_->catalog(); }
+  const std::string& folder() const { return folder_; }
+  std::string data_dir() const { return folder_ + "/data/"; }
+
+  // The live place of table `name`: the data folder, or the current folder for the
+  // tables that live there (dfilter).
+  std::string table_path(const std::string& name) const {
+    const app::schema::TableDef* def = app::schema::find_table(name);
+    const bool current = def != nullptr && def->in_current_folder;
+    return (current ? folder_ + "/" : data_dir()) + name + ".dbf";
+  }
+
+  // Installs table `name` from its structure (with the records its template ships)
+  // at its live place and returns the path.
+  std::string install(const std::string& name) {
+    const app::schema::TableDef* def = app::schema::find_table(name);
+    EXPECT_NE(def, nullptr) << name;
+    if (def == nullptr) return "";
+    const std::string path = table_path(name);
+    EXPECT_TRUE(app::schema::write_template(catalog(), *def, path).ok()) << name;
+    return path;
+  }
+
+  // Appends one record to an installed table, fields by name.
+  uint32_t add(const std::string& name, const Vars& values) {
+    table::OpenOptions options;
+    auto t = catalog().open(table_path(name), options);
+    EXPECT_TRUE(t.ok()) << name << ": " << t.status().to_string();
+    if (!t.ok()) return 0;
+    std::vector<table::FieldValue> fields;
+    for (const auto& [field, value] : values) {
+      auto index = (*t)->field_index(field);
+      EXPECT_TRUE(index.has_value()) << name << "." << field;
+      if (index) fields.push_back({*index, value, false});
+    }
+    auto recno = (*t)->append(fields);
+    EXPECT_TRUE(recno.ok()) << recno.status().to_string();
+    return recno.ok() ? *recno : 0;
+  }
+
+ private:
+  core::Env& env_;
+  std::string folder_;
+  std::vector<std::string> failures_;
+  ui::HeadlessHost host_;
+  ui::Runtime runtime_;
+  std::unique_ptr<temp::Program> program_;
+};
+
+}  // namespace testing_support
