@@ -7,6 +7,8 @@
 #include "app/forms/password.h"
 #include "app/temp/hvljv9_main.h"
 #include "platform/core/date.h"
+#include "platform/data/session.h"
+#include "platform/expr/record_keys.h"
 #include "platform/ui/keys.h"
 
 namespace temp {
@@ -63,8 +65,11 @@ std::string system_temp_folder() {
 }
 
 Program::Program(ui::Runtime& runtime, StartOptions options)
-    : runtime_(runtime), options_(std::move(options)), catalog_(*options_.env) {
-  catalog_.set_key_compiler(&key_compiler_);
+    : runtime_(runtime),
+      options_(std::move(options)),
+      key_compiler_(std::make_unique<expr::RecordKeyCompiler>()),
+      catalog_(*options_.env) {
+  catalog_.set_key_compiler(key_compiler_.get());
   main_session_ = std::make_unique<data::Session>(catalog_, &vars_);
   if (options_.workstation.empty()) options_.workstation = workstation_id(*options_.env);
   if (options_.temp_folder.empty()) options_.temp_folder = system_temp_folder();

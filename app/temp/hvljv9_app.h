@@ -26,13 +26,15 @@
 #include "platform/core/env.h"
 #include "platform/core/instance_lock.h"
 #include "platform/core/path.h"
-#include "platform/data/session.h"
 #include "platform/data/variables.h"
-#include "platform/expr/record_keys.h"
 #include "platform/table/table.h"
 #include "platform/framework/application.h"
 #include "platform/ui/host.h"
 #include "platform/ui/runtime.h"
+
+namespace data {
+class Session;
+}  // namespace data
 
 namespace temp {
 
@@ -134,7 +136,7 @@ class Program {
   ui::Runtime& runtime_;
   StartOptions options_;
   data::Variables vars_;
-  expr::RecordKeyCompiler key_compiler_;
+  std::unique_ptr<table::KeyCompiler> key_compiler_;  // before the catalog that uses it
   table::Catalog catalog_;
   std::unique_ptr<data::Session> main_session_;
   core::PathMapper drives_;
