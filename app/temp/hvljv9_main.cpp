@@ -84,8 +84,10 @@ void hvljv9_main(Program& program) {
       if (chosen) program.printer() = *chosen;
     });
     p.add_bar("Quick Start...").set_message("Picks a form or report document to run")
-        .call(not_available);
-    p.add_bar("User Login...").set_message("Log in as a different User").call(not_available);
+        .call([&app] { app.quick_start(); });
+    p.add_bar("User Login...").set_message("Log in as a different User").call([&app] {
+      app.user_login();
+    });
     p.add_bar("Exit").set_message("Exit " + caption).call([&app] { app.exit(); });
   }
 
@@ -125,8 +127,9 @@ void hvljv9_main(Program& program) {
     logs.add_bar("Display Error Log").call([&app] { app.display_error_log(); });
     logs.add_bar("Export Log").call([&app, &program] { app.export_log(program.env()); });
     logs.add_bar("Purge Log").call([&app] { app.purge_log(); });
-    p.add_bar("Options...").call(not_available);
-    p.add_bar("Change Password...").set_enabled(false);
+    p.add_bar("Options...").call([&app] { app.options_dialog(); });
+    // User preferences are off: the framework's tidy-up disables it.
+    p.add_bar("Change Password...").call(not_available);
   }
 
   ui::Pad& window = menu->add_pad("_msm_windo", "Window");
@@ -150,9 +153,11 @@ void hvljv9_main(Program& program) {
   favorites.set_access_letter('a').set_message("Easy access to favorite documents");
   {
     ui::Popup& p = favorites.popup();
-    p.add_bar("Add to Favorites...").call(not_available);
-    p.add_bar("Clear Favorites").set_message("Clear list of Favorites").call(not_available);
-    p.add_separator();
+    p.add_bar("Add to Favorites...").call([&app] { app.add_to_favorites(); });
+    p.add_bar("Clear Favorites").set_message("Clear list of Favorites").call([&app] {
+      app.clear_favorites();
+    });
+    p.add_separator();  // the favourites follow, one bar each
   }
 
   ui::Pad& master = menu->add_pad("master", "Master Files");
@@ -239,9 +244,8 @@ void hvljv9_main(Program& program) {
   help.set_access_letter('H').set_hot_key(alt('H'));
   {
     ui::Popup& p = help.popup();
-    // No help file is set: the framework leaves the Help bar disabled.
-    p.add_bar("Help").set_hot_key(ui::Key::function(1)).set_enabled(false).call(
-        [&app] { app.help(); });
+    // No help file is set: the framework's tidy-up disables the Help bar.
+    p.add_bar("Help").set_hot_key(ui::Key::function(1)).call([&app] { app.help(); });
     p.add_separator();
     p.add_bar("About " + caption + "...").call([&app] { app.about(); });
   }
@@ -249,8 +253,11 @@ void hvljv9_main(Program& program) {
   // Outside the development environment (always, for the delivered program).
   menu->remove_pad("_msm_prog");
 
+  app.tidy_menu(*menu);
   for (const auto& pad : menu->pads()) register_standins(runtime, pad->popup());
+  app.documents() = libs::hvljv9_documents(*menu);
   runtime.set_menu(std::move(menu));
+  if (app.settings().favorites) app.set_favorites_pad("_msm_favorites");
 }
 
 void hvljv9_go(Program& program) {
@@ -276,6 +283,13 @@ void hvljv9_go(Program& program) {
 
 void register_menus(Program& program) {
   libs::app_application& app = *program.goApp();
+  // The framework's files (user table, favourites, options, help) live in the
+  // current folder; favourites and options are kept per workstation.
+  const std::string workstation = program.options().workstation.empty()
+                                      ? workstation_id(program.env())
+                                      : program.options().workstation;
+  app.set_files(framework::AppFiles{&program.env(), &program.catalog(), program.options().folder,
+                                    workstation});
   app.register_routine("temp/hvljv9_main", [&program] { hvljv9_main(program); });
   app.register_routine("temp/hvljv9_go", [&program] { hvljv9_go(program); });
 }

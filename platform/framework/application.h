@@ -1,28 +1,40 @@
 // The application framework: the application object a program subclasses, its splash
-// and its error log, with small stand-ins for the rest of a desktop program's frame
-// (about box, help, toolbar, favourites, options, user log-in).
+// and its error log, the about box, the standard toolbar, the quick-start and
+// favourites picker, the options dialog, the user log-in and the help topics.
 //
 // One Application is made per run over the run's Runtime. The program names its main
 // and navigation menus (routines that install the menu bar); show() runs them and
-// marks the object shown. Routines registered through register_routine() are guarded:
-// an exception escaping one is recorded in the error log with the active form, the
-// routine and the message, and shown in a stop box, and the run goes on. Framework
-// operations without a working feature answer "Feature not available.".
+// marks the object shown, then shows the standard toolbar and the start-up form
+// (each when set and the user's options want it). Routines registered through
+// register_routine() are guarded: an exception escaping one is recorded in the error
+// log with the active form, the routine and the message, and shown in a stop box, and
+// the run goes on. Framework operations without a working feature answer "Feature not
+// available.".
+//
+// Files: the features that keep something on disk work in the folder given by
+// set_files() (see documents.h and user_store.h for the files). Without it the user
+// log-in and Add to Favorites answer "Feature not available.", options hold for the
+// run only and help topics say that no help table is set.
 //
 // Ending: exit() (File > Exit) and end_now() (the emergency exit) both run the
-// shutdown hooks, newest first, and end the runtime's run; end_now() asks nothing.
-// The hooks are where the run's holders let go of what they hold (pending buffers
-// discarded, tables closed, locks released), so no table is left half-written.
+// shutdown hooks, newest first, and end the runtime's run; end_now() asks nothing,
+// exit() asks first only when the user's options say so. The hooks are where the
+// run's holders let go of what they hold (pending buffers discarded, tables closed,
+// locks released), so no table is left half-written.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/env.h"
 #include "platform/core/status.h"
+#include "platform/framework/documents.h"
 #include "platform/framework/error_log.h"
+#include "platform/framework/user_store.h"
+#include "platform/table/table.h"
 #include "platform/ui/runtime.h"
 
 namespace framework {
@@ -41,6 +53,21 @@ struct AppSettings {
   std::string icon;
   bool favorites = true;
   bool user_preferences = false;
+  bool startup_form = true;      // the quick-start picker is shown at start-up
+  bool standard_toolbar = true;  // the standard toolbar is shown at start-up
+  bool options_dialog = true;
+  bool about_box = true;
+  std::string help_file;       // "" none: the Help bar is disabled
+  std::string document_table;  // the name of the picker's document table
+  uint32_t password_iterations = UserStore::kDefaultIterations;  // for new accounts
+};
+
+// Where the framework keeps its files.
+struct AppFiles {
+  core::Env* env = nullptr;
+  table::Catalog* catalog = nullptr;
+  std::string folder;       // the current folder ("" = ".")
+  std::string workstation;  // names the favourites and options files
 };
 
 class Application {
@@ -72,10 +99,75 @@ class Application {
   virtual core::Status show();
   bool shown() const { return shown_; }
 
+  // The folder of the framework's files; loads the user's options from it.
+  void set_files(AppFiles files);
+  const AppFiles& files() const { return files_; }
+  bool has_files() const { return files_.env != nullptr && files_.catalog != nullptr; }
+  // `name` inside the files' folder.
+  std::string file_path(std::string_view name) const;
+  std::string favorites_file() const;  // appfav_<workstation>.txt
+  std::string options_file() const;    // appopt_<workstation>.mem
+
+  // The documents the picker offers (filled by the program, usually from its menu).
+  DocumentTable& documents() { return documents_; }
+  const DocumentTable& documents() const { return documents_; }
+  const FavoriteList& favorites() const { return favorites_; }
+  const UserOptions& options() const { return options_; }
+
+  // Removes or disables the bars whose feature is not configured: "Quick Start..."
+  // without a start-up form, "Options..." without an options dialog, "Change
+  // Password..." with user preferences off, the Help bar without a help file, the
+  // About bar without an about box. Bars are found by the File, Tools and Help pads'
+  // prompts; missing ones are skipped.
+  void tidy_menu(ui::Menu& menu) const;
+
   // Stand-ins and framework operations.
   void feature_not_available();  // "Feature not available.", titled with the caption
   virtual void about();          // the about box
   void help();                   // no help file is set: "Feature not available."
+
+  // The help source (a help table's name); show_help_topic() reads the current one.
+  const std::string& help_source() const { return help_source_; }
+  void set_help_source(std::string source) { help_source_ = std::move(source); }
+  // Shows the topic `id` of the help table named by help_source() (in the files'
+  // folder, found in any case) in a help window. A missing table, a table without
+  // the fields HELPID and TOPIC, or an id it does not hold is told in a message box
+  // naming the file; nothing else happens.
+  void show_help_topic(int id);
+
+  // File > "Quick Start...": the picker in its run mode (a modeless form).
+  void quick_start();
+  // Favorites > "Add to Favorites...": the picker in its add mode.
+  void add_to_favorites();
+  // Favorites > "Clear Favorites": asks first; Yes empties the list and its bars.
+  void clear_favorites();
+  // Runs a document: opens its form or runs its routine.
+  void run_document(const Document& doc);
+  // Adds `doc` to the favourites, saves the list and adds its bar. A save failure is
+  // shown in a stop box (the list in memory keeps the document).
+  void add_favorite(const Document& doc);
+  // The pad whose pop-up lists the favourites after its first separator; loads the
+  // list from the favourites file and fills the pop-up.
+  void set_favorites_pad(std::string pad_name);
+
+  // File > "User Login...": closes every form (a form that refuses to close keeps
+  // things as they are); then asks for a user (the log-in dialog; with no user table
+  // yet, the set-up of the first administrator). No user logged in ends the run as
+  // exit() does, without asking.
+  void user_login();
+  const std::string& current_user() const { return current_user_; }
+
+  // Tools > "Options...": the options dialog (modal); OK saves and applies them.
+  void options_dialog();
+  // Applies new options (the toolbar shown or hidden) and saves them. A save failure
+  // is shown in a stop box; the options apply for the run anyway.
+  void apply_options(const UserOptions& options);
+
+  // The standard toolbar: buttons that run the menu bars File > "Quick Start...",
+  // "Close", "Save", "Revert", "Print...", "Print Reports...", Favorites > "Add to
+  // Favorites...", Tools > "Options..." and File > "Exit", each with its bar's status
+  // message as tooltip; a button whose bar is missing is left out.
+  void show_standard_toolbar();
   void display_error_log();      // the entries, or "The error log is empty."
   // Asks for a file (save dialog) and writes the log there; a write failure is shown
   // in a stop box. A cancelled dialog does nothing.
@@ -83,6 +175,8 @@ class Application {
   void purge_log();  // asks Yes/No first; Yes empties the log
 
   void add_shutdown_hook(std::function<void()> hook);
+  // Ends the run (File > Exit); asks "Do you want to exit <caption>?" first when the
+  // options say so (No keeps the run going).
   void exit();
   void end_now();
 
@@ -93,10 +187,20 @@ class Application {
 
  private:
   void run_shutdown_hooks();
+  void end_run();
+  void fill_favorites_popup();
+  void show_picker(bool add_mode);
 
   ui::Runtime& runtime_;
   AppSettings settings_;
   ErrorLog log_;
+  AppFiles files_;
+  DocumentTable documents_;
+  FavoriteList favorites_;
+  UserOptions options_;
+  std::string favorites_pad_;
+  std::string help_source_;
+  std::string current_user_;
   std::string run_wide_name_;
   std::string mediator_name_;
   std::vector<std::function<void()>> hooks_;

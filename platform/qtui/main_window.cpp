@@ -6,12 +6,14 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QStatusBar>
+#include <QToolBar>
 
 #include "platform/qtui/qt_host.h"
 #include "platform/qtui/text.h"
 #include "platform/ui/memory_data.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/runtime.h"
+#include "platform/ui/toolbar.h"
 
 namespace qtui {
 
@@ -132,6 +134,32 @@ void MainWindow::set_menu(const ui::Menu& menu) {
     menuBar()->addMenu(m);
     pads_.emplace_back(name, m);
   }
+}
+
+void MainWindow::set_toolbar(const ui::Toolbar* toolbar) {
+  if (tools_ != nullptr) {
+    removeToolBar(tools_);
+    tools_->deleteLater();
+    tools_ = nullptr;
+  }
+  if (toolbar == nullptr || !toolbar->visible()) return;
+  const core::CodePage cp = host_.code_page();
+  tools_ = new QToolBar(to_qstring(toolbar->caption(), cp), this);
+  tools_->setObjectName(utf8(toolbar->name()));
+  tools_->setMovable(false);
+  for (const auto& button : toolbar->buttons()) {
+    QAction* action = tools_->addAction(to_qstring(button->caption(), cp));
+    action->setToolTip(to_qstring(button->tooltip(), cp));
+    action->setEnabled(button->enabled());
+    const std::string name = button->name();
+    QObject::connect(action, &QAction::triggered, action, [this, name] {
+      host_.input([this, name] {
+        core::Status s = host_.runtime().click_tool(name);
+        if (!s.ok()) host_.report_error(s.to_string());
+      });
+    });
+  }
+  addToolBar(Qt::TopToolBarArea, tools_);
 }
 
 QMenu* MainWindow::pad_menu(std::string_view name) const {

@@ -5,7 +5,9 @@
 // a bar runs it through Runtime::choose_menu; highlighting a pad or bar shows its
 // status message (Runtime::highlight_menu). Below the menu lies the work area, plain
 // or with a picture stretched over all of it, and the status bar with the model's
-// status text and a "CAPS" mark while Caps Lock is wished on.
+// status text and a "CAPS" mark while Caps Lock is wished on. The model's toolbar
+// (ui::Toolbar), when there is one and it is visible, is a row of text buttons under
+// the menu bar with their tooltips; a click runs it through Runtime::click_tool.
 #pragma once
 
 #include <QMainWindow>
@@ -18,9 +20,11 @@
 
 class QLabel;
 class QMenu;
+class QToolBar;
 
 namespace ui {
 class Menu;
+class Toolbar;
 class Pad;
 class Popup;
 }  // namespace ui
@@ -41,6 +45,9 @@ class MainWindow final : public QMainWindow {
   void drop_down(std::string_view name);
   // The drawn menu of a pad by name, or nullptr.
   QMenu* pad_menu(std::string_view name) const;
+  // Draws the toolbar again from `toolbar`; nullptr or a hidden one removes it.
+  void set_toolbar(const ui::Toolbar* toolbar);
+  QToolBar* tool_bar() const { return tools_; }
 
   void set_status_text(const QString& text);
   QString status_text() const;
@@ -68,6 +75,7 @@ class MainWindow final : public QMainWindow {
   QLabel* status_;
   QLabel* caps_;
   std::vector<std::pair<std::string, QMenu*>> pads_;
+  QToolBar* tools_ = nullptr;
   std::function<void()> close_action_;
 };
 

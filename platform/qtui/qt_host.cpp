@@ -467,6 +467,8 @@ void QtHost::menu_changed(const ui::Menu& menu) { main_window_->set_menu(menu); 
 
 void QtHost::drop_down_pad(const ui::Pad& pad) { main_window_->drop_down(pad.name()); }
 
+void QtHost::toolbar_changed(const ui::Toolbar* toolbar) { main_window_->set_toolbar(toolbar); }
+
 void QtHost::report_error(const std::string& text) {
   if (options_.on_error) {
     options_.on_error(text);

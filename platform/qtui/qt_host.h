@@ -159,6 +159,7 @@ class QtHost final : public ui::Host {
   void set_status_text(const std::string& text) override;
   void menu_changed(const ui::Menu& menu) override;
   void drop_down_pad(const ui::Pad& pad) override;
+  void toolbar_changed(const ui::Toolbar* toolbar) override;
   void report_error(const std::string& text) override;
   void quit() override;
 

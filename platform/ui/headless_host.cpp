@@ -461,6 +461,12 @@ Status HeadlessHost::choose_menu(const std::vector<std::string>& path) {
   return status;
 }
 
+Status HeadlessHost::click_tool(std::string_view name) {
+  Status status;
+  runtime().handle_input([&] { status = runtime().click_tool(name); });
+  return status;
+}
+
 void HeadlessHost::highlight_menu(const std::vector<std::string>& path) {
   runtime().handle_input([&] { runtime().highlight_menu(path); });
 }
@@ -637,6 +643,12 @@ void HeadlessHost::set_status_text(const std::string& text) {
 void HeadlessHost::menu_changed(const Menu& menu) {
   (void)menu;
   ++menu_updates_;
+}
+
+void HeadlessHost::toolbar_changed(const Toolbar* toolbar) {
+  toolbar_buttons_.clear();
+  if (toolbar == nullptr || !toolbar->visible()) return;
+  for (const auto& b : toolbar->buttons()) toolbar_buttons_.push_back(b->caption());
 }
 
 void HeadlessHost::drop_down_pad(const Pad& pad) { dropped_pads_.push_back(pad.name()); }

@@ -17,7 +17,8 @@
 //   - A transient message that waits for a key or a click is acknowledged at once (as
 //     by Enter) and logged; no-wait and time-out messages are only logged.
 //   - Prints, previews, files opened in the viewer, bell sounds, Caps Lock, the status
-//     bar, shown and hidden forms and redraws are recorded for the test to read.
+//     bar, the toolbar's buttons, shown and hidden forms and redraws are recorded for
+//     the test to read.
 //   - An exception escaping a handler is a failure; scripts and answers left unused
 //     when the host is destroyed are failures.
 #pragma once
@@ -163,6 +164,8 @@ class HeadlessHost : public Host {
   core::Value show(Form& form);
   core::Value show(std::unique_ptr<Form> form);
   core::Status choose_menu(const std::vector<std::string>& path);
+  // Clicks the toolbar button `name` (one input); Runtime::click_tool's status.
+  core::Status click_tool(std::string_view name);
   void highlight_menu(const std::vector<std::string>& path);
   // Shorthands acting on the active form.
   void type(std::string_view keys) { active().type(keys); }
@@ -190,6 +193,9 @@ class HeadlessHost : public Host {
   int redraws(std::string_view form_name) const;
   const std::vector<std::string>& dropped_pads() const { return dropped_pads_; }
   int menu_updates() const { return menu_updates_; }
+  // The toolbar as last drawn: its buttons' captions, empty when there is none or it
+  // is hidden.
+  const std::vector<std::string>& toolbar_buttons() const { return toolbar_buttons_; }
   bool quit_requested() const { return quit_; }
   const std::vector<std::string>& failures() const { return failures_; }
 
@@ -218,6 +224,7 @@ class HeadlessHost : public Host {
   void set_status_text(const std::string& text) override;
   void menu_changed(const Menu& menu) override;
   void drop_down_pad(const Pad& pad) override;
+  void toolbar_changed(const Toolbar* toolbar) override;
   void report_error(const std::string& text) override;
   void quit() override { quit_ = true; }
 
@@ -256,6 +263,7 @@ class HeadlessHost : public Host {
   std::map<std::string, int, std::less<>> redraws_;
   std::vector<std::string> dropped_pads_;
   int menu_updates_ = 0;
+  std::vector<std::string> toolbar_buttons_;
   bool quit_ = false;
   std::vector<std::string> failures_;
 };

@@ -23,6 +23,7 @@ class Form;
 class Menu;
 class Pad;
 class Runtime;
+class Toolbar;
 
 // The transient message window.
 struct WaitWindow {
@@ -151,6 +152,9 @@ class Host {
   // pop-up as its hot key does.
   virtual void menu_changed(const Menu& menu) = 0;
   virtual void drop_down_pad(const Pad& pad) = 0;
+  // The toolbar changed (set, buttons, visibility); nullptr: there is none. A host
+  // without toolbars ignores it.
+  virtual void toolbar_changed(const Toolbar* toolbar) { (void)toolbar; }
 
   // A handler failed with an exception the program did not expect.
   virtual void report_error(const std::string& text) = 0;

@@ -39,6 +39,11 @@ Bar& Popup::add_separator() {
   return bar;
 }
 
+void Popup::remove_bars_after(int number) {
+  const size_t keep = number < 0 ? 0 : static_cast<size_t>(number);
+  if (bars_.size() > keep) bars_.resize(keep);
+}
+
 Bar* Popup::find(std::string_view prompt) const {
   for (const auto& b : bars_) {
     if (!b->separator() && b->prompt() == prompt) return b.get();

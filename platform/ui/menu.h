@@ -89,6 +89,9 @@ class Popup {
   // The first bar with this prompt (exact text), or nullptr.
   Bar* find(std::string_view prompt) const;
   Bar* bar(int number) const;
+  // Removes every bar after bar `number` (lists filled at run time, such as the
+  // favourites under a separator). Nothing happens when there are no more bars.
+  void remove_bars_after(int number);
 
  private:
   std::string name_;

@@ -286,6 +286,40 @@ Status Runtime::run_bar(const Bar& bar) {
   return Status::InvalidArgument("menu bar \"" + bar.prompt() + "\" has no action");
 }
 
+void Runtime::set_toolbar(std::unique_ptr<Toolbar> toolbar) {
+  toolbar_ = std::move(toolbar);
+  toolbar_changed();
+}
+
+void Runtime::toolbar_changed() { host_.toolbar_changed(toolbar_.get()); }
+
+Status Runtime::click_tool(std::string_view name) {
+  if (toolbar_ == nullptr) return Status::NotFound("no toolbar is set");
+  const ToolButton* button = toolbar_->find(name);
+  if (button == nullptr) {
+    return Status::NotFound("toolbar button \"" + std::string(name) + "\" not found");
+  }
+  if (!toolbar_->visible()) return Status::InvalidArgument("the toolbar is hidden");
+  if (!button->enabled()) {
+    return Status::InvalidArgument("toolbar button \"" + button->name() + "\" is disabled");
+  }
+  const MenuAction action = button->action();
+  switch (action.kind) {
+    case MenuAction::Kind::kOpenForm: {
+      auto r = open_form(action.target);
+      return r.ok() ? Status::Ok() : r.status();
+    }
+    case MenuAction::Kind::kRunRoutine:
+      return run_routine(action.target);
+    case MenuAction::Kind::kCall:
+      action.call();
+      return Status::Ok();
+    case MenuAction::Kind::kNone:
+      break;
+  }
+  return Status::InvalidArgument("toolbar button \"" + button->name() + "\" has no action");
+}
+
 Status Runtime::choose_menu(const std::vector<std::string>& path) {
   if (menu_ == nullptr) return Status::NotFound("no menu bar is set");
   Bar* bar = menu_->find_bar(path);

@@ -36,6 +36,7 @@
 #include "platform/ui/host.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/toolbar.h"
 
 namespace ui {
 
@@ -123,6 +124,15 @@ class Runtime {
   // The user highlights a pad or bar: its status message goes to the status bar.
   void highlight_menu(const std::vector<std::string>& path);
 
+  // The toolbar under the menu bar (none until set); set_toolbar and toolbar_changed
+  // tell the host. click_tool runs the action of the named button: kNotFound for no
+  // toolbar or no such button, kInvalidArgument for a hidden toolbar, a disabled
+  // button or one without action.
+  void set_toolbar(std::unique_ptr<Toolbar> toolbar);
+  Toolbar* toolbar() const { return toolbar_.get(); }
+  void toolbar_changed();
+  core::Status click_tool(std::string_view name);
+
   LayoutStore& layouts() { return layouts_; }
 
   // Requests to the host. Waiting requests first deliver the pending redraws; a key
@@ -177,6 +187,7 @@ class Runtime {
   KeyboardBuffer buffer_;
   Key last_key_;
   std::unique_ptr<Menu> menu_;
+  std::unique_ptr<Toolbar> toolbar_;
   LayoutStore layouts_;
   std::string status_text_;
   std::vector<std::string> errors_;

@@ -135,6 +135,9 @@ class MenuTest : public ::testing::Test {
     rt_.handle_input([&] { outcome = program_->hvljv9_app(); });
     ASSERT_EQ(outcome, Outcome::kRunning);
     ASSERT_NE(rt_.menu(), nullptr);
+    // The quick-start picker shows at start-up; these tests start from a bare window.
+    ASSERT_NE(rt_.find_form("app_favoritepicker"), nullptr);
+    host_.form("app_favoritepicker").click("cmdCancel");
   }
   void choose(const std::vector<std::string>& path) {
     EXPECT_TRUE(host_.choose_menu(path).ok()) << path.back();
@@ -282,12 +285,10 @@ TEST_F(MenuTest, FrameworkBarsWithoutAFeatureSayFeatureNotAvailable) {
   const std::vector<std::vector<std::string>> paths = {
       {"File", "Open..."},         {"File", "Save"},
       {"File", "Revert"},          {"File", "Print..."},
-      {"File", "Print Reports..."}, {"File", "Quick Start..."},
-      {"File", "User Login..."},    {"Edit", "Copy"},
-      {"Tools", "Macros...", "Clear macros"}, {"Tools", "Options..."},
+      {"File", "Print Reports..."}, {"Edit", "Copy"},
+      {"Tools", "Macros...", "Clear macros"},
       {"Go", "Top"},               {"Go", "Set Filter..."},
-      {"Window", "Cascade"},       {"Favorites", "Add to Favorites..."},
-      {"Favorites", "Clear Favorites"}};
+      {"Window", "Cascade"}};
   for (const auto& path : paths) {
     SCOPED_TRACE(path.back());
     host_.answer_box(ui::Answer::kOk, "Feature not available.");
