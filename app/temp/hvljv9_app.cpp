@@ -1,11 +1,15 @@
 #include "app/temp/hvljv9_app.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <utility>
 
 #include "app/forms/password.h"
+#include "app/libs/quillmere.h"
+#include "app/libs/quillmere_rpt.h"
 #include "app/temp/hvljv9_main.h"
+#include "app/temp/modules.h"
 #include "platform/core/date.h"
 #include "platform/data/session.h"
 #include "platform/expr/record_keys.h"
@@ -79,6 +83,7 @@ Program::Program(ui::Runtime& runtime, StartOptions options)
   runtime_.register_form("forms/password", [this](ui::Runtime& rt) {
     return std::make_unique<forms::password>(rt, vars_);
   });
+  register_modules(*this);
 }
 
 Program::~Program() { release_holdings(); }
@@ -220,6 +225,7 @@ bool Program::start_application() {
   (void)vars_.set_or_create("goApp", data::ObjectRef("app_application", app_));
   // Registered first, so it runs last: the lock is held until everything else let go.
   app_->add_shutdown_hook([this] { lock_.reset(); });
+  app_->add_shutdown_hook([this] { close_sessions(); });
   register_menus(*this);
 
   if (splash != nullptr) splash->finish();
@@ -244,8 +250,36 @@ void Program::refuse(const std::string& text, ui::Icon icon, const std::string& 
 
 void Program::release_holdings() { lock_.reset(); }
 
+void Program::track_session(data::Session& session) {
+  if (std::find(tracked_sessions_.begin(), tracked_sessions_.end(), &session) ==
+      tracked_sessions_.end()) {
+    tracked_sessions_.push_back(&session);
+  }
+}
+
+void Program::untrack_session(data::Session& session) {
+  std::erase(tracked_sessions_, &session);
+}
+
+void Program::close_sessions() {
+  std::vector<data::Session*> sessions = tracked_sessions_;
+  for (ui::Form* form : runtime_.forms()) {
+    if (auto* entry = dynamic_cast<libs::qmform*>(form)) {
+      sessions.push_back(&entry->session());
+    } else if (auto* dialog = dynamic_cast<libs::rptform*>(form)) {
+      sessions.push_back(&dialog->session());
+    }
+  }
+  sessions.push_back(main_session_.get());
+  // Every pending change is dropped before any view closes, so that no close can
+  // store another view's change on the way.
+  for (data::Session* s : sessions) s->revert_all();
+  for (data::Session* s : sessions) s->close_all();
+}
+
 void Program::endprg() {
   if (app_) app_->end_now();
+  close_sessions();
   release_holdings();
   if (!runtime_.quitting()) runtime_.quit();
 }

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/libs/hvljv9_app.h"
 #include "platform/core/env.h"
@@ -84,10 +85,19 @@ class Program {
   // variables with the trims and defaults above. false (the reason shown) when it
   // cannot be read.
   bool restore_configuration();
-  // Ends the run at once, asking nothing: the application's shutdown hooks run
-  // (pending buffers discarded, tables closed), the single-instance lock is released,
-  // then every form closes and modal calls return.
+  // Ends the run at once, asking nothing: the application's shutdown hooks run, every
+  // data session of the run (the main session, the sessions of the open forms built on
+  // qmform and rptform, and the tracked ones) has its pending changes
+  // discarded and its views closed, so their tables, memo and index files close and
+  // their locks go; then the single-instance lock is released, every form closes and
+  // modal calls return. A handler resuming after a modal call finds its views closed:
+  // it checks runtime().quitting() before it touches a Cursor it kept.
   void endprg();
+  // A data session that no open form of the bases above owns (a routine's own), to be
+  // closed by endprg() and File > Exit; untrack it before it is destroyed. Tracking a
+  // session twice keeps one entry.
+  void track_session(data::Session& session);
+  void untrack_session(data::Session& session);
   // The main window's setup and the single-instance lock. false when another copy
   // holds the lock ("Application is already running", stop icon, title "Title") or
   // the lock file cannot be made (its reason shown): the run is then ended.
@@ -132,6 +142,8 @@ class Program {
   bool start_application();
   void refuse(const std::string& text, ui::Icon icon, const std::string& title);
   void release_holdings();
+  // Discards the pending changes of every session of the run and closes its views.
+  void close_sessions();
 
   ui::Runtime& runtime_;
   StartOptions options_;
@@ -139,6 +151,7 @@ class Program {
   std::unique_ptr<table::KeyCompiler> key_compiler_;  // before the catalog that uses it
   table::Catalog catalog_;
   std::unique_ptr<data::Session> main_session_;
+  std::vector<data::Session*> tracked_sessions_;
   core::PathMapper drives_;
   std::optional<core::SingleInstanceLock> lock_;
   std::shared_ptr<libs::app_application> app_;

@@ -230,13 +230,10 @@ void hvljv9_main(Program& program) {
     ui::Popup& p = system.popup();
     add_module_bars(p, {{"Index Data Files", false, "temp/hvljidx"},
                         {"System Variables", true, "forms/sysvarj"},
-                        {"Export Tables to Excel", true, "forms/xlexport"}});
-    p.add_bar("Scan and Repair Data Files").call([&runtime] {
-      ui::MessageBox box{forms::standin_text("The table check program"), libs::kCaption,
-                         ui::Icon::kInformation};
-      runtime.message_box(box);
-    });
-    add_module_bars(p, {{"Print List of HVL Tables", false, "temp/selfiles"},
+                        {"Export Tables to Excel", true, "forms/xlexport"},
+                        // The family's outside checker is replaced by our own table check.
+                        {"Scan and Repair Data Files", false, "temp/chkdata"},
+                        {"Print List of HVL Tables", false, "temp/selfiles"},
                         {"Run System Update", false, "temp/updhvlj"}});
   }
 

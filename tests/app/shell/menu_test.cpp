@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@
 #include "platform/ui/runtime.h"
 
 namespace {
+
+// Bars whose module has landed: they run the module itself.
+const std::set<std::string> kLanded = {"temp/hvljidx", "forms/sysvarj", "temp/updhvlj",
+                                       "temp/chkdata"};
 
 using Outcome = temp::Program::Outcome;
 
@@ -110,7 +115,8 @@ const std::vector<PadRow>& expected_menu() {
            F("Recalculate QMR Balance on Hand", "forms/qmrcalc")})}},
       {"System", 'S', "ALT+S", "",
        {R("Index Data Files", "temp/hvljidx"), F("System Variables", "forms/sysvarj"),
-        F("Export Tables to Excel", "forms/xlexport"), C("Scan and Repair Data Files"),
+        F("Export Tables to Excel", "forms/xlexport"),
+        R("Scan and Repair Data Files", "temp/chkdata"),
         R("Print List of HVL Tables", "temp/selfiles"), R("Run System Update", "temp/updhvlj")}},
       {"Help", 'H', "ALT+H", "", {D("Help"), sep(), C("About " + kCaption + "...")}},
   };
@@ -241,9 +247,10 @@ TEST_F(MenuTest, EveryModuleBarReachesItsModuleOrAStandInNamingIt) {
   start();
   std::vector<std::pair<std::vector<std::string>, BarRow>> bars;
   for (const PadRow& pad : expected_menu()) module_bars(pad.bars, {pad.prompt}, bars);
-  ASSERT_EQ(bars.size(), 49u);
+  ASSERT_EQ(bars.size(), 50u);
   for (const auto& [path, row] : bars) {
     SCOPED_TRACE(row.target);
+    if (kLanded.count(row.target) != 0) continue;
     if (row.kind == 'F') {
       choose(path);
       ui::Form* form = rt_.find_form(row.target);
@@ -259,9 +266,18 @@ TEST_F(MenuTest, EveryModuleBarReachesItsModuleOrAStandInNamingIt) {
       EXPECT_EQ(last_message().title, kCaption);
     }
   }
-  host_.answer_box(ui::Answer::kOk, "The table check program is not available in this release.");
-  choose({"System", "Scan and Repair Data Files"});
   EXPECT_TRUE(rt_.forms().empty());
+}
+
+TEST_F(MenuTest, LandedModulesRunThemselvesNotAStandIn) {
+  start();
+  host_.answer_key("N", "System Update Directory Not Present -- Press Any Key");
+  choose({"System", "Run System Update"});
+  choose({"System", "Index Data Files"});
+  EXPECT_EQ(last_message().text, "Indexing completed");
+  for (const auto& m : host_.messages()) {
+    EXPECT_EQ(m.text.find("is not available in this release"), std::string::npos) << m.text;
+  }
 }
 
 TEST_F(MenuTest, AModuleRegisteredBeforeTheMenuReplacesItsStandIn) {
