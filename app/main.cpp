@@ -1,7 +1,9 @@
 // The program's entry: started without arguments in the folder that holds control.mem.
 // Sets up the Qt host (main window with the title or picture temp/getmain chooses)
 // and runs temp/hvljv9_app inside it; the event loop runs until the run ends.
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "app/libs/hvljv9_app.h"
 #include "app/temp/hvljv9_app.h"
@@ -53,6 +55,15 @@ int main(int argc, char** argv) {
         start.folder = ".";
         start.splash = &splash;
         program = std::make_unique<temp::Program>(runtime, start);
+        // Settings written on Windows workstations name folders by drive letter
+        // ("F:\HVL\DATA\"); INV_DRIVE_F=/srv/garage says where drive F is here.
+        for (char letter = 'A'; letter <= 'Z'; ++letter) {
+          const std::string name = std::string("INV_DRIVE_") + letter;
+          const char* folder = std::getenv(name.c_str());
+          if (folder != nullptr && *folder != '\0') {
+            (void)program->drives().map_drive(letter, folder);
+          }
+        }
         program->hvljv9_app();
         return core::Status::Ok();
       });
