@@ -35,6 +35,12 @@ class DfilterView {
   DfilterView(const DfilterView&) = delete;
   DfilterView& operator=(const DfilterView&) = delete;
 
+  // Opens dfilter at `path` and positions on the record of `name`; true when found.
+  core::Result<bool> open_at(const std::string& path, const std::string& name) {
+    INV_RETURN_IF_ERROR(open(path));
+    return find(name);
+  }
+
   core::Status open(const std::string& path) {
     data::UseOptions options;
     options.alias = free_alias(session_);
@@ -92,6 +98,15 @@ core::Result<bool> dfilter_exists(data::Session& session, const std::string& pat
 
 std::string dfilter_path(temp::Program& program) { return program.path(kDfilterFile); }
 
+// The view the operations act on: the selected one, when there is one and dfilter
+// exists at `path`; nullptr when there is nothing to do.
+core::Result<data::Cursor*> browsed_view(data::Session& session, const std::string& path) {
+  data::Cursor* table = session.selected();
+  if (table == nullptr) return nullptr;
+  INV_ASSIGN_OR_RETURN(const bool exists, dfilter_exists(session, path));
+  return exists ? table : nullptr;
+}
+
 }  // namespace
 
 std::string proper_case(std::string_view name) {
@@ -101,17 +116,13 @@ std::string proper_case(std::string_view name) {
 }
 
 core::Status save_browse_filter(data::Session& session, const std::string& path) {
-  data::Cursor* table = session.selected();
+  INV_ASSIGN_OR_RETURN(data::Cursor * table, browsed_view(session, path));
   if (table == nullptr) return core::Status::Ok();
-  INV_ASSIGN_OR_RETURN(const bool exists, dfilter_exists(session, path));
-  if (!exists) return core::Status::Ok();
-  const std::string name = proper_case(table->table_name());
   const core::Value filter = core::Value::text(table->filter_text());
   const core::Value order = core::Value::text(table->order());
 
   DfilterView dfilter(session);
-  INV_RETURN_IF_ERROR(dfilter.open(path));
-  INV_ASSIGN_OR_RETURN(const bool found, dfilter.find(name));
+  INV_ASSIGN_OR_RETURN(const bool found, dfilter.open_at(path, proper_case(table->table_name())));
   data::Cursor& c = dfilter.cursor();
   if (found) {
     INV_RETURN_IF_ERROR(c.replace("filter1", filter));
@@ -125,14 +136,11 @@ core::Status save_browse_filter(data::Session& session, const std::string& path)
 }
 
 core::Status restore_browse_filter(data::Session& session, const std::string& path) {
-  data::Cursor* table = session.selected();
+  INV_ASSIGN_OR_RETURN(data::Cursor * table, browsed_view(session, path));
   if (table == nullptr) return core::Status::Ok();
-  INV_ASSIGN_OR_RETURN(const bool exists, dfilter_exists(session, path));
-  if (!exists) return core::Status::Ok();
 
   DfilterView dfilter(session);
-  INV_RETURN_IF_ERROR(dfilter.open(path));
-  INV_ASSIGN_OR_RETURN(const bool found, dfilter.find(proper_case(table->table_name())));
+  INV_ASSIGN_OR_RETURN(const bool found, dfilter.open_at(path, proper_case(table->table_name())));
   if (!found) return core::Status::Ok();
   INV_ASSIGN_OR_RETURN(const core::Value order1, dfilter.cursor().get("order1"));
   INV_ASSIGN_OR_RETURN(const core::Value filter1, dfilter.cursor().get("filter1"));
@@ -145,14 +153,11 @@ core::Status restore_browse_filter(data::Session& session, const std::string& pa
 }
 
 core::Status forget_browse_filter(data::Session& session, const std::string& path) {
-  data::Cursor* table = session.selected();
+  INV_ASSIGN_OR_RETURN(data::Cursor * table, browsed_view(session, path));
   if (table == nullptr) return core::Status::Ok();
-  INV_ASSIGN_OR_RETURN(const bool exists, dfilter_exists(session, path));
-  if (!exists) return core::Status::Ok();
 
   DfilterView dfilter(session);
-  INV_RETURN_IF_ERROR(dfilter.open(path));
-  INV_ASSIGN_OR_RETURN(const bool found, dfilter.find(proper_case(table->table_name())));
+  INV_ASSIGN_OR_RETURN(const bool found, dfilter.open_at(path, proper_case(table->table_name())));
   if (!found) return core::Status::Ok();
   return dfilter.cursor().replace("filter1", core::Value::text(""));
 }

@@ -45,12 +45,11 @@ void Application::register_routine(std::string name, std::function<void()> fn) {
 
 void Application::record_error(const std::string& routine, const std::string& message) {
   const ui::Form* form = runtime_.active_form();
-  log_.add(ErrorEntry{core::DateTime::now().text(), form != nullptr ? form->name() : "",
-                      routine, message});
+  log_.add(ErrorEntry{core::DateTime::now().text(), form != nullptr ? form->name() : "", routine,
+                      message});
   if (runtime_.quitting()) return;
   ui::MessageBox box;
-  box.text = "Error in " + (routine.empty() ? std::string("a handler") : routine) + ": " +
-             message;
+  box.text = "Error in " + (routine.empty() ? std::string("a handler") : routine) + ": " + message;
   box.title = settings_.caption;
   box.icon = ui::Icon::kStop;
   runtime_.message_box(box);
@@ -181,7 +180,8 @@ void Application::show_help_topic(int id) {
       while (!out.empty() && out.back() == ' ') out.pop_back();
       return out;
     };
-    runtime_.show(std::make_unique<HelpWindow>(runtime_, text_of(topic_field), text_of(text_field)));
+    runtime_.show(
+        std::make_unique<HelpWindow>(runtime_, text_of(topic_field), text_of(text_field)));
     return;
   }
   tell("Help topic " + std::to_string(id) + " is not in the help table " + name + ".");
@@ -203,9 +203,8 @@ void Application::add_to_favorites() {
 }
 
 void Application::run_document(const Document& doc) {
-  const core::Status s = doc.kind == Document::Kind::kForm
-                             ? runtime_.open_form(doc.target).status()
-                             : runtime_.run_routine(doc.target);
+  const core::Status s = doc.kind == Document::Kind::kForm ? runtime_.open_form(doc.target).status()
+                                                           : runtime_.run_routine(doc.target);
   if (!s.ok()) record_error(doc.target, s.message());
 }
 
@@ -220,14 +219,18 @@ void Application::add_favorite(const Document& doc) {
   }
 }
 
-void Application::clear_favorites() {
+bool Application::confirm(const std::string& question, bool default_no) {
   ui::MessageBox box;
-  box.text = "Remove every document from your favorites?";
+  box.text = question;
   box.title = settings_.caption;
   box.icon = ui::Icon::kQuestion;
   box.buttons = ui::Buttons::kYesNo;
-  box.default_button = 2;
-  if (runtime_.message_box(box) != ui::Answer::kYes) return;
+  if (default_no) box.default_button = 2;
+  return runtime_.message_box(box) == ui::Answer::kYes;
+}
+
+void Application::clear_favorites() {
+  if (!confirm("Remove every document from your favorites?", true)) return;
   favorites_.clear();
   fill_favorites_popup();
   if (!has_files()) return;
@@ -282,8 +285,8 @@ void Application::user_login() {
   }
   if (!runtime_.forms().empty()) return;
   UserStore store(*files_.catalog, file_path(settings_.user_table), settings_.password_iterations);
-  const core::Value who = runtime_.show(std::make_unique<UserLoginForm>(runtime_, store,
-                                                                        settings_.caption));
+  const core::Value who =
+      runtime_.show(std::make_unique<UserLoginForm>(runtime_, store, settings_.caption));
   if (who.kind() == core::ValueKind::kText && !who.as_text().empty()) {
     current_user_ = who.as_text();
     return;
@@ -380,13 +383,7 @@ void Application::export_log(core::Env& env) {
 }
 
 void Application::purge_log() {
-  ui::MessageBox box;
-  box.text = "Remove every entry from the error log?";
-  box.title = settings_.caption;
-  box.icon = ui::Icon::kQuestion;
-  box.buttons = ui::Buttons::kYesNo;
-  box.default_button = 2;
-  if (runtime_.message_box(box) == ui::Answer::kYes) log_.purge();
+  if (confirm("Remove every entry from the error log?", true)) log_.purge();
 }
 
 void Application::add_shutdown_hook(std::function<void()> hook) {
@@ -404,13 +401,9 @@ void Application::run_shutdown_hooks() {
 }
 
 void Application::exit() {
-  if (options_.ask_before_exit) {
-    ui::MessageBox box;
-    box.text = "Do you want to exit " + settings_.caption + "?";
-    box.title = settings_.caption;
-    box.icon = ui::Icon::kQuestion;
-    box.buttons = ui::Buttons::kYesNo;
-    if (runtime_.message_box(box) != ui::Answer::kYes) return;
+  if (options_.ask_before_exit &&
+      !confirm("Do you want to exit " + settings_.caption + "?", false)) {
+    return;
   }
   end_run();
 }

@@ -190,6 +190,8 @@ class Application {
   void end_run();
   void fill_favorites_popup();
   void show_picker(bool add_mode);
+  // A Yes/No question titled with the caption; true for Yes.
+  bool confirm(const std::string& question, bool default_no);
 
   ui::Runtime& runtime_;
   AppSettings settings_;

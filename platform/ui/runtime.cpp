@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 #include "platform/ui/form.h"
 #include "platform/ui/memory_data.h"
@@ -268,7 +269,12 @@ void Runtime::menu_changed() {
 Status Runtime::run_bar(const Bar& bar) {
   if (!bar.enabled())
     return Status::InvalidArgument("menu bar \"" + bar.prompt() + "\" is disabled");
-  const MenuAction action = bar.action();
+  if (std::optional<Status> done = perform(bar.action())) return *done;
+  if (bar.submenu() != nullptr) return Status::Ok();
+  return Status::InvalidArgument("menu bar \"" + bar.prompt() + "\" has no action");
+}
+
+std::optional<Status> Runtime::perform(const MenuAction& action) {
   switch (action.kind) {
     case MenuAction::Kind::kOpenForm: {
       auto r = open_form(action.target);
@@ -280,10 +286,9 @@ Status Runtime::run_bar(const Bar& bar) {
       action.call();
       return Status::Ok();
     case MenuAction::Kind::kNone:
-      if (bar.submenu() != nullptr) return Status::Ok();
       break;
   }
-  return Status::InvalidArgument("menu bar \"" + bar.prompt() + "\" has no action");
+  return std::nullopt;
 }
 
 void Runtime::set_toolbar(std::unique_ptr<Toolbar> toolbar) {
@@ -303,20 +308,7 @@ Status Runtime::click_tool(std::string_view name) {
   if (!button->enabled()) {
     return Status::InvalidArgument("toolbar button \"" + button->name() + "\" is disabled");
   }
-  const MenuAction action = button->action();
-  switch (action.kind) {
-    case MenuAction::Kind::kOpenForm: {
-      auto r = open_form(action.target);
-      return r.ok() ? Status::Ok() : r.status();
-    }
-    case MenuAction::Kind::kRunRoutine:
-      return run_routine(action.target);
-    case MenuAction::Kind::kCall:
-      action.call();
-      return Status::Ok();
-    case MenuAction::Kind::kNone:
-      break;
-  }
+  if (std::optional<Status> done = perform(button->action())) return *done;
   return Status::InvalidArgument("toolbar button \"" + button->name() + "\" has no action");
 }
 

@@ -167,6 +167,8 @@ class Runtime {
   const std::vector<std::string>& errors() const { return errors_; }
 
  private:
+  // Runs a bar's or button's action; nullopt for an action of kind kNone.
+  std::optional<core::Status> perform(const MenuAction& action);
   friend class Form;
 
   void request_redraw(Form& form);
