@@ -12,7 +12,7 @@ if(NOT TARGET zint::zint)
                         INTERFACE_INCLUDE_DIRECTORIES "${ZINT_INCLUDE_DIR}")
 endif()
 find_package(nlohmann_json 3 REQUIRED)
-if(NOT INV_PLATFORM_ONLY)
+if(NOT INV_PLATFORM_ONLY AND NOT INV_NO_QT)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets PrintSupport Test)
   # Qt PDF (Debian qt6-pdf-dev) gives the document view its PDF pages; without it the
   # view offers to open the file in the desktop's viewer.

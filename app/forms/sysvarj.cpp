@@ -158,7 +158,6 @@ sysvarj::sysvarj(temp::Program& program)
       session_(program.catalog(), &program.vars()),
       commit_ui_(program.runtime()),
       resizable_(*this) {
-  program_.track_session(session_);  // closed by the emergency exit like the others
   set_caption("System Variables");
   set_rect({0, 0, 780, 430});
   set_data(std::make_shared<libs::SessionBinding>(session_));
@@ -249,7 +248,7 @@ sysvarj::sysvarj(temp::Program& program)
   resizable_.remember();
 }
 
-sysvarj::~sysvarj() { program_.untrack_session(session_); }
+sysvarj::~sysvarj() = default;
 
 core::Status sysvarj::open_counter() {
   INV_ASSIGN_OR_RETURN(const std::string stem, program_.data_path("hvljpono"));

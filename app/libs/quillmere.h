@@ -50,6 +50,8 @@ class SessionBinding : public ui::DataBinding {
   // names another view than before); nullptr when no view of that alias is open.
   ui::RowSource* rows(std::string_view alias) override;
 
+  data::Session& session() const { return session_; }
+
  private:
   data::Session& session_;
   std::map<std::string, std::unique_ptr<CursorRows>> rows_;  // by upper-case alias

@@ -264,8 +264,10 @@ void Program::untrack_session(data::Session& session) {
 void Program::close_sessions() {
   std::vector<data::Session*> sessions = tracked_sessions_;
   for (ui::Form* form : runtime_.forms()) {
-    if (auto* entry = dynamic_cast<libs::qmform*>(form)) {
-      sessions.push_back(&entry->session());
+    // Entry forms and every form whose controls bind to a data context of its own
+    // show it through their binding; dialogs hold theirs (or their caller's).
+    if (auto* binding = dynamic_cast<libs::SessionBinding*>(form->data())) {
+      sessions.push_back(&binding->session());
     } else if (auto* dialog = dynamic_cast<libs::rptform*>(form)) {
       sessions.push_back(&dialog->session());
     }

@@ -86,14 +86,14 @@ class Program {
   // cannot be read.
   bool restore_configuration();
   // Ends the run at once, asking nothing: the application's shutdown hooks run, every
-  // data session of the run (the main session, the sessions of the open forms built on
-  // qmform and rptform, and the tracked ones) has its pending changes
-  // discarded and its views closed, so their tables, memo and index files close and
-  // their locks go; then the single-instance lock is released, every form closes and
+  // data session of the run (the main session; those of the open forms bound through a
+  // SessionBinding and of the rptform dialogs; the tracked ones) has its pending
+  // changes discarded and its views closed, so their tables, memo and index files close
+  // and their locks go; then the single-instance lock is released, every form closes and
   // modal calls return. A handler resuming after a modal call finds its views closed:
   // it checks runtime().quitting() before it touches a Cursor it kept.
   void endprg();
-  // A data session that no open form of the bases above owns (a routine's own), to be
+  // A data session that no open form shows as above (a routine's own), to be
   // closed by endprg() and File > Exit; untrack it before it is destroyed. Tracking a
   // session twice keeps one entry.
   void track_session(data::Session& session);
