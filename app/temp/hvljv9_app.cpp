@@ -89,10 +89,10 @@ Program::Program(ui::Runtime& runtime, StartOptions options)
 Program::~Program() { release_holdings(); }
 
 std::string Program::path(std::string_view name) const {
-  std::string p = options_.folder;
-  if (p.empty()) p = ".";
-  if (p.back() != '/') p += '/';
-  return p + std::string(name);
+  std::string p = options_.folder.empty() ? std::string(".") : options_.folder;
+  if (p.back() != '/') p.push_back('/');
+  p.append(name);
+  return p;
 }
 
 std::string Program::text_var(std::string_view name) const {
@@ -102,9 +102,9 @@ std::string Program::text_var(std::string_view name) const {
 }
 
 core::Result<std::string> Program::host_path(std::string_view stored) const {
-  INV_ASSIGN_OR_RETURN(std::string host, drives_.to_host(stored));
-  if (host.empty() || host.front() != '/') host = path(host);
-  return host;
+  core::Result<std::string> host = drives_.to_host(stored);
+  if (!host.ok() || (!host->empty() && host->front() == '/')) return host;
+  return path(*host);
 }
 
 core::Result<std::string> Program::data_path(std::string_view name) const {

@@ -1,6 +1,8 @@
 #include "platform/expr/record_keys.h"
 
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 #include "platform/expr/parser.h"
 #include "platform/expr/printer.h"
@@ -31,10 +33,55 @@ std::string at_column(const Node& n) {
   return n.column > 0 ? " at column " + std::to_string(n.column) : std::string();
 }
 
+// The field a name node stands for (its alias was checked with the whole expression).
+std::optional<size_t> field_of(const Node& n, const table::Table& table) {
+  if (n.kind != NodeKind::kName && n.kind != NodeKind::kField) {
+    return std::nullopt;
+  }
+  return resolve_field(table, n.name);
+}
+
+// Appends the pieces of a text joined with +: character fields and DTOS(date field).
+bool text_pieces(const Node& n, const table::Table& table, std::vector<table::KeyPlan::Piece>* out) {
+  if (n.kind == NodeKind::kBinary && n.binary_op == BinaryOp::kAdd && n.operands.size() == 2) {
+    return text_pieces(*n.operands[0], table, out) && text_pieces(*n.operands[1], table, out);
+  }
+  if (const auto f = field_of(n, table)) {
+    if (table.fields()[*f].type != table::FieldType::kCharacter) {
+      return false;
+    }
+    out->push_back({table::KeyPlan::Part::kField, *f});
+    return true;
+  }
+  if (n.kind == NodeKind::kCall && n.function == Function::kDtos && n.operands.size() == 1) {
+    const auto f = field_of(*n.operands[0], table);
+    if (!f || table.fields()[*f].type != table::FieldType::kDate) {
+      return false;
+    }
+    out->push_back({table::KeyPlan::Part::kDtos, *f});
+    return true;
+  }
+  return false;
+}
+
+// The plan of `root`: one field alone, or a join of text pieces.
+std::optional<table::KeyPlan> plan_of(const Node& root, const table::Table& table) {
+  table::KeyPlan plan;
+  if (const auto f = field_of(root, table)) {
+    plan.pieces.push_back({table::KeyPlan::Part::kField, *f});
+    return plan;
+  }
+  if (!text_pieces(root, table, &plan.pieces)) {
+    return std::nullopt;
+  }
+  return plan;
+}
+
 class RecordKey : public table::KeyFunction {
  public:
-  RecordKey(Program program, std::unique_ptr<RecordContext> ctx)
-      : program_(std::move(program)), ctx_(std::move(ctx)) {}
+  RecordKey(Program program, std::unique_ptr<RecordContext> ctx,
+            std::optional<table::KeyPlan> plan)
+      : program_(std::move(program)), ctx_(std::move(ctx)), plan_(std::move(plan)) {}
 
   core::Result<core::Value> evaluate(const table::Table& table, std::string_view record,
                                      uint32_t recno) override {
@@ -43,9 +90,12 @@ class RecordKey : public table::KeyFunction {
     return program_.evaluate(*ctx_);
   }
 
+  const table::KeyPlan* plan() const override { return plan_ ? &*plan_ : nullptr; }
+
  private:
   Program program_;
   std::unique_ptr<RecordContext> ctx_;
+  std::optional<table::KeyPlan> plan_;
 };
 
 }  // namespace
@@ -146,7 +196,7 @@ core::Result<std::unique_ptr<table::KeyFunction>> RecordKeyCompiler::compile(
   auto ctx = std::make_unique<RecordContext>(table);
   INV_ASSIGN_OR_RETURN(Program program, Program::bind(*root, *ctx));
   return std::unique_ptr<table::KeyFunction>(
-      std::make_unique<RecordKey>(std::move(program), std::move(ctx)));
+      std::make_unique<RecordKey>(std::move(program), std::move(ctx), plan_of(*root, table)));
 }
 
 core::Result<std::string> RecordKeyCompiler::normalize(std::string_view expr_text) {

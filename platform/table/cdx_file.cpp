@@ -636,7 +636,11 @@ core::Status CdxFile::write_new(core::Env& env, const std::string& path,
       INV_RETURN_IF_ERROR(cdx->impl_->run(false, [] { return core::Status::Ok(); }));
       for (TagBuild& t : tags) {
         INV_RETURN_IF_ERROR(cdx->create_tag(t.spec));
-        INV_RETURN_IF_ERROR(cdx->build_tag(t.spec.name, std::move(t.keys)));
+        if (t.block.key_len != 0) {
+          INV_RETURN_IF_ERROR(cdx->build_tag(t.spec.name, std::move(t.block)));
+        } else {
+          INV_RETURN_IF_ERROR(cdx->build_tag(t.spec.name, std::move(t.keys)));
+        }
       }
       INV_RETURN_IF_ERROR(cdx->impl_->file->sync());
     }

@@ -98,6 +98,17 @@ struct IndexEntry {
 
 using KeyList = std::vector<std::pair<std::string, uint32_t>>;
 
+// The keys of one tag for a bulk build, laid out flat: key i is bytes[i * key_len,
+// (i + 1) * key_len) (already padded to the key length) with record number recnos[i].
+// Built and sorted without one allocation per key.
+struct KeyBlock {
+  uint32_t key_len = 0;
+  std::vector<uint8_t> bytes;    // recnos.size() * key_len bytes
+  std::vector<uint32_t> recnos;  // in any order; ascending is the cheapest to sort
+
+  size_t size() const { return recnos.size(); }
+};
+
 struct CdxOptions {
   // false: the caller has the file to itself (exclusive use); no locks are taken and
   // the cache is trusted until the CdxFile is closed.
@@ -147,6 +158,8 @@ class CdxFile {
   struct TagBuild {
     TagLayout spec;
     KeyList keys;
+    // Used instead of `keys` when block.key_len is not 0 (as build_tag(name, KeyBlock)).
+    KeyBlock block{};
   };
   static core::Status write_new(core::Env& env, const std::string& path,
                                 std::vector<TagBuild> tags);
@@ -179,6 +192,10 @@ class CdxFile {
   // 0, the same key and record number twice, or a tag whose key type is only guessed.
   // A damaged old tree does not stop the rebuild.
   core::Status build_tag(std::string_view name, KeyList keys);
+  // The same from flat keys; the result is byte for byte the one build_tag(KeyList)
+  // gives for the same keys. kInvalidArgument when block.key_len is not the tag's key
+  // length or bytes does not hold recnos.size() keys, and as above.
+  core::Status build_tag(std::string_view name, KeyBlock keys);
 
   // Adds one entry. kExists when exactly this key and record number are present, or
   // (candidate tags) the key value is present with another record. On a unique tag a

@@ -218,7 +218,7 @@ struct CdxFile::Impl {
   core::Status do_remove(cdx::Index& ix, const std::string& key, uint32_t recno);
 
   // ---- cdx_build.cpp: sorted bulk load.
-  core::Status do_build(cdx::Index& ix, KeyList keys);
+  core::Status do_build(cdx::Index& ix, KeyBlock keys);
 
   // ---- cdx_cursor.cpp: seeks, traversal and checks.
   core::Status seek_path(cdx::Index& ix, std::string_view key, SeekMode mode,

@@ -127,24 +127,6 @@ size_t leaf_split_point(const Node& node, const NodeFormat& fmt, bool append) {
   return best;
 }
 
-bool LeafPacker::add(const uint8_t* key, uint32_t recno) {
-  const uint32_t kl = fmt_.key_len;
-  const uint32_t trail = trailing_pads(key, kl, fmt_.pad);
-  const uint32_t dup = count_ == 0 ? 0 : dup_count(prev_, prev_trail_, key, trail, kl);
-  const size_t stored = kl - dup - trail;
-  const uint32_t max_recno = std::max(max_recno_, recno);
-  const size_t total = (count_ + 1) * leaf_widths(max_recno, kl).bytes + stored_ + stored;
-  if (count_ > 0 && total > kLeafArea) {
-    return false;
-  }
-  ++count_;
-  stored_ += stored;
-  max_recno_ = max_recno;
-  prev_ = key;
-  prev_trail_ = trail;
-  return true;
-}
-
 namespace {
 
 bool fail(NodeProblem* problem, std::string what, size_t at) {

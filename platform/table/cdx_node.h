@@ -83,30 +83,6 @@ size_t leaf_bytes(const Node& node, size_t begin, size_t end, const NodeFormat& 
 // fits (cannot happen for key lengths <= 240).
 size_t leaf_split_point(const Node& node, const NodeFormat& fmt, bool append);
 
-// Packs sorted entries into leaves, greedily filling each: feed the entries in order;
-// add() returns false when the entry does not fit the current leaf (then start() a
-// new leaf and add it there).
-class LeafPacker {
- public:
-  explicit LeafPacker(const NodeFormat& fmt) : fmt_(fmt) {}
-  void start() {
-    count_ = 0;
-    stored_ = 0;
-    max_recno_ = 0;
-    prev_ = nullptr;
-  }
-  bool add(const uint8_t* key, uint32_t recno);
-  size_t count() const { return count_; }
-
- private:
-  NodeFormat fmt_;
-  size_t count_ = 0;
-  size_t stored_ = 0;
-  uint32_t max_recno_ = 0;
-  const uint8_t* prev_ = nullptr;
-  uint32_t prev_trail_ = 0;
-};
-
 // Count of pad bytes at the end of a key.
 inline uint32_t trailing_pads(const uint8_t* key, uint32_t key_len, uint8_t pad) {
   uint32_t n = 0;

@@ -9,10 +9,12 @@
 // was evaluated on.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/status.h"
 #include "platform/core/value.h"
@@ -21,9 +23,30 @@ namespace table {
 
 class Table;
 
+// The shape of a key expression that only reads field bytes, so that a bulk build can
+// take its value from the record without evaluating it. Fields are indexes into the
+// table's fields.
+struct KeyPlan {
+  enum class Part : uint8_t {
+    kField,  // the field's value (the bytes of a character field)
+    kDtos,   // DTOS(date field)
+  };
+  struct Piece {
+    Part part = Part::kField;
+    size_t field = 0;
+  };
+  // One piece alone: the value of that field or DTOS(); several: their texts joined
+  // with + (every piece then gives text).
+  std::vector<Piece> pieces;
+};
+
 class KeyFunction {
  public:
   virtual ~KeyFunction() = default;
+  // The expression's shape when it is a KeyPlan; nullptr otherwise. A plan promises
+  // nothing more than what it states: whoever uses it still decodes the fields as
+  // evaluate() would, and falls back to evaluate() for bytes it does not take.
+  virtual const KeyPlan* plan() const { return nullptr; }
   // The expression's value for `record` (record_length() bytes of `table`, the table
   // it was compiled for) as record number `recno` (0 for a record that has none, such
   // as the blank record a key type is learned from). Failures are the evaluator's

@@ -1,7 +1,9 @@
 #include "platform/table/structural_index.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "platform/core/path.h"
 #include "platform/core/value.h"
@@ -168,6 +170,171 @@ core::Status check_for_type(KeyFunction& filter, const Table& table) {
   }
   return core::Status::Ok();
 }
+
+// A tag's key taken straight from the record's bytes (a KeyPlan checked against the
+// table's fields and the tag's key shape). write() gives the bytes evaluate() and
+// encode_value() give, or false for field bytes it does not take (the caller then
+// evaluates: damage is reported there).
+class DirectKey {
+ public:
+  static std::optional<DirectKey> make(const KeyPlan* plan, const Table& table, KeyType type,
+                                       uint32_t key_length) {
+    if (plan == nullptr || plan->pieces.empty()) {
+      return std::nullopt;
+    }
+    DirectKey k;
+    const std::vector<Field>& fields = table.fields();
+    uint32_t width = 0;
+    for (const KeyPlan::Piece& p : plan->pieces) {
+      if (p.field >= fields.size() || fields[p.field].nullable()) {
+        return std::nullopt;
+      }
+      const Field& f = fields[p.field];
+      Segment seg{Kind::kCopy, f.offset, f.width};
+      if (p.part == KeyPlan::Part::kDtos) {
+        if (f.type != FieldType::kDate || f.width != 8) {
+          return std::nullopt;
+        }
+        seg.kind = Kind::kDtos;
+      } else if (f.type == FieldType::kDate && f.width == 8 && plan->pieces.size() == 1 &&
+                 type == KeyType::kDate) {
+        seg.kind = Kind::kDateKey;
+      } else if ((f.type == FieldType::kNumeric || f.type == FieldType::kFloat) &&
+                 plan->pieces.size() == 1 && type == KeyType::kNumeric) {
+        seg.kind = Kind::kNumericKey;
+      } else if (f.type != FieldType::kCharacter) {
+        return std::nullopt;
+      }
+      width += seg.kind == Kind::kDateKey || seg.kind == Kind::kNumericKey ? 8 : seg.width;
+      k.segments_.push_back(seg);
+    }
+    const bool text = k.segments_[0].kind == Kind::kCopy || k.segments_[0].kind == Kind::kDtos;
+    if (text != (type == KeyType::kCharacter) || width != key_length) {
+      return std::nullopt;
+    }
+    return k;
+  }
+
+  // Writes the key of `record` (the table's record length) to out[0, key_length).
+  bool write(std::string_view record, uint8_t* out) const {
+    const char* rec = record.data();
+    for (const Segment& seg : segments_) {
+      const char* b = rec + seg.offset;
+      switch (seg.kind) {
+        case Kind::kCopy:
+          std::memcpy(out, b, seg.width);
+          out += seg.width;
+          break;
+        case Kind::kDtos: {
+          std::optional<core::Date> d;
+          if (!date_of(b, &d)) {
+            return false;
+          }
+          if (d) {
+            std::memcpy(out, b, 8);  // a calendar date: DTOS gives its own digits
+          } else {
+            std::memset(out, ' ', 8);
+          }
+          out += 8;
+          break;
+        }
+        case Kind::kDateKey: {
+          std::optional<core::Date> d;
+          if (!date_of(b, &d)) {
+            return false;
+          }
+          const std::string key = date_key(d ? *d : core::Date());
+          std::memcpy(out, key.data(), 8);
+          out += 8;
+          break;
+        }
+        case Kind::kNumericKey: {
+          double v = 0;
+          if (!whole_number_of(std::string_view(b, seg.width), &v)) {
+            return false;
+          }
+          const std::string key = double_key(v);
+          std::memcpy(out, key.data(), 8);
+          out += 8;
+          break;
+        }
+      }
+    }
+    return true;
+  }
+
+ private:
+  enum class Kind : uint8_t { kCopy, kDtos, kDateKey, kNumericKey };
+  struct Segment {
+    Kind kind;
+    uint32_t offset;
+    uint32_t width;
+  };
+
+  // A date field's 8 bytes as the record layer decodes them: blanks, zeros and NULs
+  // are the empty date (nullopt), YYYYMMDD of a calendar date that date; false for
+  // anything else.
+  static bool date_of(const char* b, std::optional<core::Date>* out) {
+    bool empty = true;
+    int v[8];
+    for (int i = 0; i < 8; ++i) {
+      const char c = b[i];
+      empty = empty && (c == ' ' || c == '0' || c == '\0');
+      v[i] = c >= '0' && c <= '9' ? c - '0' : -1;
+    }
+    if (empty) {
+      out->reset();
+      return true;
+    }
+    for (int x : v) {
+      if (x < 0) {
+        return false;
+      }
+    }
+    auto d = core::Date::from_ymd(v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], v[4] * 10 + v[5],
+                                  v[6] * 10 + v[7]);
+    if (!d.ok()) {
+      return false;
+    }
+    *out = *d;
+    return true;
+  }
+
+  // A numeric field holding a whole number (blanks and NULs around it, an optional
+  // sign, at most 15 digits) or only blanks (0); false for anything else.
+  static bool whole_number_of(std::string_view s, double* out) {
+    size_t b = 0;
+    size_t e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\0')) {
+      ++b;
+    }
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\0')) {
+      --e;
+    }
+    bool negative = false;
+    if (b < e && (s[b] == '-' || s[b] == '+')) {
+      negative = s[b] == '-';
+      ++b;
+      if (b == e) {
+        return false;
+      }
+    }
+    if (e - b > 15) {
+      return false;
+    }
+    int64_t v = 0;
+    for (size_t i = b; i < e; ++i) {
+      if (s[i] < '0' || s[i] > '9') {
+        return false;
+      }
+      v = v * 10 + (s[i] - '0');
+    }
+    *out = static_cast<double>(negative ? -v : v);
+    return true;
+  }
+
+  std::vector<Segment> segments_;
+};
 
 }  // namespace
 
@@ -376,25 +543,28 @@ core::Result<std::pair<KeyType, uint32_t>> StructuralIndex::key_shape(std::strin
 
 // --- keys ----------------------------------------------------------------------------
 
-core::Result<std::optional<std::string>> StructuralIndex::compute(Tag& tag, std::string_view record,
-                                                                  uint32_t recno) {
-  if (tag.filter) {
-    auto f = tag.filter->evaluate(table_, record, recno);
-    if (!f.ok()) {
-      return describe(tag, in_context("record " + std::to_string(recno), f.status()));
-    }
-    if (f->is_null()) {
-      return std::optional<std::string>();
-    }
-    if (f->kind() != core::ValueKind::kLogical) {
-      return describe(tag, core::Status::InvalidArgument(
-                               "record " + std::to_string(recno) + ": the FOR expression gives a " +
-                               value_kind_name(f->kind()) + ", not a logical value"));
-    }
-    if (!f->as_logical()) {
-      return std::optional<std::string>();
-    }
+core::Result<bool> StructuralIndex::passes_filter(Tag& tag, std::string_view record,
+                                                  uint32_t recno) {
+  if (!tag.filter) {
+    return true;
   }
+  auto f = tag.filter->evaluate(table_, record, recno);
+  if (!f.ok()) {
+    return describe(tag, in_context("record " + std::to_string(recno), f.status()));
+  }
+  if (f->is_null()) {
+    return false;
+  }
+  if (f->kind() != core::ValueKind::kLogical) {
+    return describe(tag, core::Status::InvalidArgument(
+                             "record " + std::to_string(recno) + ": the FOR expression gives a " +
+                             value_kind_name(f->kind()) + ", not a logical value"));
+  }
+  return f->as_logical();
+}
+
+core::Result<std::string> StructuralIndex::evaluate_key(Tag& tag, std::string_view record,
+                                                        uint32_t recno) {
   auto v = tag.key->evaluate(table_, record, recno);
   if (!v.ok()) {
     return describe(tag, in_context("record " + std::to_string(recno), v.status()));
@@ -403,7 +573,17 @@ core::Result<std::optional<std::string>> StructuralIndex::compute(Tag& tag, std:
   if (!key.ok()) {
     return describe(tag, in_context("record " + std::to_string(recno), key.status()));
   }
-  return std::optional<std::string>(std::move(*key));
+  return key;
+}
+
+core::Result<std::optional<std::string>> StructuralIndex::compute(Tag& tag, std::string_view record,
+                                                                  uint32_t recno) {
+  INV_ASSIGN_OR_RETURN(const bool in, passes_filter(tag, record, recno));
+  if (!in) {
+    return std::optional<std::string>();
+  }
+  INV_ASSIGN_OR_RETURN(std::string key, evaluate_key(tag, record, recno));
+  return std::optional<std::string>(std::move(key));
 }
 
 core::Result<std::optional<std::string>> StructuralIndex::record_key(std::string_view name,
@@ -488,22 +668,48 @@ core::Result<std::optional<uint32_t>> StructuralIndex::unique_successor(Tag& tag
 }
 
 core::Status StructuralIndex::collect_keys(const std::vector<size_t>& tags,
-                                           std::vector<KeyList>* out) {
-  out->assign(tags.size(), KeyList());
+                                           std::vector<KeyBlock>* out) {
+  out->assign(tags.size(), KeyBlock());
   INV_RETURN_IF_ERROR(table_.refresh());
   const uint32_t n = table_.record_count();
-  for (KeyList& list : *out) {
-    list.reserve(n);
+  std::vector<std::optional<DirectKey>> direct;
+  direct.reserve(tags.size());
+  for (size_t i = 0; i < tags.size(); ++i) {
+    const Tag& t = *tags_[tags[i]];
+    direct.push_back(DirectKey::make(t.key->plan(), table_, t.type, t.key_length));
+    KeyBlock& block = (*out)[i];
+    block.key_len = t.key_length;
+    block.bytes.resize(size_t{n} * t.key_length);  // cut to the keys kept at the end
+    block.recnos.reserve(n);
   }
   RecordScanner scanner(table_);
   for (uint32_t r = 1; r <= n; ++r) {
     INV_ASSIGN_OR_RETURN(const std::string_view rec, scanner.record(r));
     for (size_t i = 0; i < tags.size(); ++i) {
-      INV_ASSIGN_OR_RETURN(std::optional<std::string> key, compute(*tags_[tags[i]], rec, r));
-      if (key) {
-        (*out)[i].emplace_back(std::move(*key), r);
+      Tag& t = *tags_[tags[i]];
+      if (t.filter) {
+        INV_ASSIGN_OR_RETURN(const bool in, passes_filter(t, rec, r));
+        if (!in) {
+          continue;
+        }
       }
+      KeyBlock& block = (*out)[i];
+      const size_t at = block.recnos.size() * t.key_length;
+      if (!direct[i] || !direct[i]->write(rec, block.bytes.data() + at)) {
+        INV_ASSIGN_OR_RETURN(const std::string key, evaluate_key(t, rec, r));
+        if (key.size() != t.key_length) {
+          return describe(t, core::Status::InvalidArgument(
+                                 "record " + std::to_string(r) + ": a key of " +
+                                 std::to_string(key.size()) + " bytes, key length " +
+                                 std::to_string(t.key_length)));
+        }
+        std::memcpy(block.bytes.data() + at, key.data(), t.key_length);
+      }
+      block.recnos.push_back(r);
     }
+  }
+  for (KeyBlock& block : *out) {
+    block.bytes.resize(block.recnos.size() * block.key_len);
   }
   return core::Status::Ok();
 }
@@ -618,7 +824,10 @@ core::Status StructuralIndex::after_rewrite(RewriteKind kind) {
       skipped += tags_[i]->info.name;
     }
   }
-  std::vector<KeyList> keys(live.size());
+  std::vector<KeyBlock> keys(live.size());
+  for (size_t i = 0; i < live.size(); ++i) {
+    keys[i].key_len = tags_[live[i]]->key_length;
+  }
   const auto stale = [&](const core::Status& cause) {
     status_ = core::Status(cause.code(), path() + ": rebuilding the tags after " +
                                              (kind == RewriteKind::kPack ? "pack" : "zap") +
@@ -770,7 +979,7 @@ core::Status create_tags(Table& table, KeyCompiler& compiler,
     idx->tags_.push_back(std::move(t));
   }
   const auto drop_new = [&]() { idx->tags_.resize(first_new); };
-  std::vector<KeyList> keys;
+  std::vector<KeyBlock> keys;
   core::Status s = idx->collect_keys(new_tags, &keys);
   if (!s.ok()) {
     drop_new();
@@ -910,11 +1119,11 @@ core::Status rebuild_index(Table& table, KeyCompiler& compiler,
     all.push_back(scratch.tags_.size());
     scratch.tags_.push_back(std::move(t));
   }
-  std::vector<KeyList> keys;
+  std::vector<KeyBlock> keys;
   INV_RETURN_IF_ERROR(scratch.collect_keys(all, &keys));
   std::vector<CdxFile::TagBuild> builds;
   for (size_t i = 0; i < specs.size(); ++i) {
-    builds.push_back({std::move(specs[i]), std::move(keys[i])});
+    builds.push_back({std::move(specs[i]), KeyList(), std::move(keys[i])});
   }
 
   std::string path = idx->path();

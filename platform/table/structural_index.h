@@ -146,6 +146,8 @@ class StructuralIndex final : public TableObserver,
   core::Status after_change(const ChangeEvent& event) override;
   void change_failed(const ChangeEvent& event) override;
   core::Status after_rewrite(RewriteKind kind) override;
+  // Without an index file (and with nothing wrong) there is no tag to keep.
+  bool ignores_appends() const override { return status_.ok() && !file_; }
 
  private:
   struct Tag;
@@ -166,11 +168,15 @@ class StructuralIndex final : public TableObserver,
   core::Status describe(const Tag& tag, const core::Status& cause) const;
   core::Result<std::optional<std::string>> compute(Tag& tag, std::string_view record,
                                                    uint32_t recno);
+  // compute() in its two steps: whether the FOR expression takes the record, and the
+  // key (regardless of the FOR expression).
+  core::Result<bool> passes_filter(Tag& tag, std::string_view record, uint32_t recno);
+  core::Result<std::string> evaluate_key(Tag& tag, std::string_view record, uint32_t recno);
   core::Result<std::optional<uint32_t>> unique_successor(Tag& tag, const std::string& key,
                                                          uint32_t recno);
   core::Status writable() const;
   // Every key of every tag in `tags` (indexes into tags_) in one pass over the table.
-  core::Status collect_keys(const std::vector<size_t>& tags, std::vector<KeyList>* out);
+  core::Status collect_keys(const std::vector<size_t>& tags, std::vector<KeyBlock>* out);
 
   Table& table_;
   KeyCompiler& compiler_;

@@ -665,6 +665,92 @@ core::Result<uint32_t> Table::append(std::span<const FieldValue> values) {
   return recno;
 }
 
+bool Table::can_append_records() const {
+  if (!exclusive() || read_only_ || has_autoincrement_) {
+    return false;
+  }
+  return std::all_of(observers_.begin(), observers_.end(),
+                     [](const auto& o) { return o->ignores_appends(); });
+}
+
+core::Result<uint32_t> Table::append_records(std::string_view records) {
+  INV_RETURN_IF_ERROR(check_writable());
+  if (has_autoincrement_) {
+    return core::Status::Unsupported(path_ + ": appending to a table with an autoincrement field");
+  }
+  if (!can_append_records()) {
+    return core::Status::InvalidArgument(
+        path_ + ": records are appended in bulk only to a table open exclusively whose "
+                "observers ignore appends");
+  }
+  if (records.size() % record_length_ != 0) {
+    return core::Status::InvalidArgument(path_ + ": " + std::to_string(records.size()) +
+                                         " bytes are not whole records of " +
+                                         std::to_string(record_length_));
+  }
+  const uint64_t count = records.size() / record_length_;
+  if (header_count_ > record_count_) {
+    return core::Status::Corruption(path_ + ": the header counts " + std::to_string(header_count_) +
+                                    " records but the file holds " + std::to_string(record_count_) +
+                                    "; nothing appended (offset 4)");
+  }
+  const uint32_t first = header_count_ + 1;
+  if (count == 0) {
+    return first;
+  }
+  if (header_count_ + count > dbf::kMaxLockableRecord) {
+    return core::Status::Overflow(path_ + ": the table is full");
+  }
+  const auto last = static_cast<uint32_t>(header_count_ + count);
+  const uint64_t pos = record_offset(first);
+
+  std::string buf;
+  buf.reserve(records.size() + 1);
+  buf.append(records);
+  buf.push_back(static_cast<char>(dbf::kEndOfFile));
+  char header[7];
+  encode_last_update(core::Date::today(), header);
+  put_u32(header + 3, last);
+
+  const auto restore_tail = [&]() -> core::Status {
+    const char eof = static_cast<char>(dbf::kEndOfFile);
+    INV_RETURN_IF_ERROR(file_->write(pos, &eof, 1));
+    return file_->truncate(pos + 1);
+  };
+  const auto failed = [&](const core::Status& cause, const core::Status& restore) {
+    std::string msg = path_ + ": appending records " + std::to_string(first) + " to " +
+                      std::to_string(last) + " failed: " + cause.message();
+    if (!restore.ok()) {
+      msg += "; restoring the end of the file failed too (" + restore.message() +
+             "): bytes after record " + std::to_string(first - 1) +
+             " are left over, which the header count excludes";
+    }
+    return core::Status(cause.code(), msg);
+  };
+  core::Status s = file_->write(pos, buf.data(), buf.size());
+  if (!s.ok()) {
+    return failed(s, restore_tail());
+  }
+  s = file_->write(dbf::kYearOffset, header, sizeof header);
+  if (!s.ok()) {
+    char old[7];
+    std::memcpy(old, header, 3);
+    put_u32(old + 3, first - 1);
+    core::Status restore = file_->write(dbf::kYearOffset + 3, old + 3, 4);
+    if (restore.ok()) {
+      restore = restore_tail();
+    }
+    return failed(s, restore);
+  }
+  header_count_ = last;
+  record_count_ = last;
+  file_size_ = std::max<uint64_t>(file_size_, pos + buf.size());
+  date_written_ = core::Date::today();
+  last_update_ = date_written_;
+  ++generation_;
+  return first;
+}
+
 core::Status Table::replace(uint32_t recno, size_t field, const core::Value& value) {
   const FieldValue fv{field, value, false};
   return replace(recno, std::span<const FieldValue>(&fv, 1));

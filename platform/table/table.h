@@ -129,6 +129,9 @@ class TableObserver {
   virtual void change_failed(const ChangeEvent& event) { (void)event; }
   // After pack or zap rewrote the records (record numbers changed or vanished).
   virtual core::Status after_rewrite(RewriteKind kind) = 0;
+  // True while appends need not be announced: the observer would neither refuse nor
+  // record them (Table::append_records() is then allowed).
+  virtual bool ignores_appends() const { return false; }
 };
 
 class Table {
@@ -207,6 +210,17 @@ class Table {
   // one refuses.
   core::Result<uint32_t> append(std::span<const FieldValue> values);
   core::Result<uint32_t> append_blank() { return append({}); }
+  // Appends whole records (record_length() bytes each, deleted flag first, memo fields
+  // blank) after the last one in one write, then writes the header's date and count
+  // once: the file then holds the bytes append() leaves for the same records. Only
+  // while can_append_records() (kInvalidArgument otherwise); kUnsupported as append();
+  // kInvalidArgument when the size is not a whole number of records. On failure no
+  // record is added (the end of the file is restored as append() restores it).
+  // Returns the number of the first record appended (the next one when empty).
+  core::Result<uint32_t> append_records(std::string_view records);
+  // True when the table is open exclusively and writable, has no autoincrement field,
+  // and every observer ignores appends.
+  bool can_append_records() const;
 
   // Stores `values` into record `recno` in one write: text cut to the width, numbers
   // rounded to the field's decimals, memos through the memo file (rewritten in place

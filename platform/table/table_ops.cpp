@@ -438,19 +438,124 @@ core::Result<uint32_t> copy_records(Catalog& catalog, Table& source, const std::
   return copied;
 }
 
+namespace {
+
+// How append_from carries one field: through its value (decode, convert_value,
+// encode), or, between fields of one type, width and decimals, by copying its bytes
+// when they are bytes that round trip would write unchanged.
+enum class Carry : uint8_t { kConvert, kBytes, kDate, kLogical, kNumber };
+
+Carry carry_of(const Field& from, const Field& to) {
+  if (from.type != to.type || from.width != to.width || from.decimals != to.decimals ||
+      from.nullable() || to.nullable() || from.is_system() || to.is_system()) {
+    return Carry::kConvert;
+  }
+  switch (from.type) {
+    case FieldType::kCharacter:
+      return Carry::kBytes;
+    case FieldType::kDate:
+      return from.width == dbf::kDateWidth ? Carry::kDate : Carry::kConvert;
+    case FieldType::kLogical:
+      return Carry::kLogical;
+    case FieldType::kNumeric:
+    case FieldType::kFloat:
+      return Carry::kNumber;
+    default:
+      return Carry::kConvert;
+  }
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Eight blanks, or YYYYMMDD of a calendar date (the empty date is written as blanks).
+bool date_as_written(std::string_view b) {
+  if (b.find_first_not_of(' ') == std::string_view::npos) {
+    return true;
+  }
+  int v[8];
+  for (size_t i = 0; i < 8; ++i) {
+    if (!is_digit(b[i])) {
+      return false;
+    }
+    v[i] = b[i] - '0';
+  }
+  return core::Date::from_ymd(v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], v[4] * 10 + v[5],
+                              v[6] * 10 + v[7])
+      .ok();
+}
+
+// Blanks (a blank number stays blank), or the number right-aligned as a numeric field
+// is written: leading blanks, '-' for a value below 0, the whole part without leading
+// zeros ("0" alone), and with decimals a point and exactly that many digits.
+bool number_as_written(std::string_view b, uint8_t decimals) {
+  size_t i = b.find_first_not_of(' ');
+  if (i == std::string_view::npos) {
+    return true;
+  }
+  bool nonzero = false;
+  const bool negative = b[i] == '-';
+  if (negative) {
+    ++i;
+  }
+  const size_t whole = i;
+  while (i < b.size() && is_digit(b[i])) {
+    nonzero = nonzero || b[i] != '0';
+    ++i;
+  }
+  if (i == whole || (b[whole] == '0' && i - whole > 1)) {
+    return false;
+  }
+  if (decimals > 0) {
+    if (i >= b.size() || b[i] != '.') {
+      return false;
+    }
+    ++i;
+    const size_t frac = i;
+    while (i < b.size() && is_digit(b[i])) {
+      nonzero = nonzero || b[i] != '0';
+      ++i;
+    }
+    if (i - frac != decimals) {
+      return false;
+    }
+  }
+  return i == b.size() && (nonzero || !negative);
+}
+
+bool carries_bytes(Carry carry, std::string_view b, uint8_t decimals) {
+  switch (carry) {
+    case Carry::kBytes:
+      return true;
+    case Carry::kDate:
+      return date_as_written(b);
+    case Carry::kLogical:
+      return b[0] == 'T' || b[0] == 'F';
+    case Carry::kNumber:
+      return number_as_written(b, decimals);
+    case Carry::kConvert:
+      break;
+  }
+  return false;
+}
+
+}  // namespace
+
 core::Result<uint32_t> append_from(Table& dest, Table& source, const AppendFromOptions& options) {
   struct Pair {
     size_t dest;
     size_t source;
+    Carry carry;
   };
   std::vector<Pair> pairs;
+  bool memo_target = false;
   for (size_t d = 0; d < dest.fields().size(); ++d) {
     if (dest.fields()[d].is_system()) {
       continue;
     }
     auto s = source.field_index(dest.fields()[d].name);
     if (s && !source.fields()[*s].is_system()) {
-      pairs.push_back({d, *s});
+      pairs.push_back({d, *s, carry_of(source.fields()[*s], dest.fields()[d])});
+      memo_target = memo_target || dest.fields()[d].is_memo();
     }
   }
   const bool took_lock = !dest.exclusive() && !dest.file_locked();
@@ -475,51 +580,153 @@ core::Result<uint32_t> append_from(Table& dest, Table& source, const AppendFromO
                                       std::to_string(r) + " after " + std::to_string(appended) +
                                       " records: " + s.message());
   };
-  RecordScanner scanner(source);
-  const uint32_t n = source.record_count();
-  std::vector<FieldValue> values;
-  for (uint32_t r = 1; r <= n; ++r) {
-    auto raw = scanner.record(r);
-    if (!raw.ok()) {
-      return stopped(r, raw.status());
-    }
-    const bool deleted = Table::is_deleted(*raw);
-    if (deleted && !options.include_deleted) {
-      continue;
-    }
-    const std::string rec(*raw);  // the scanner's block goes when `dest` is `source`
-    values.clear();
+  // The values of source record `rec` (number r) for dest; a failure names the field.
+  const auto convert = [&](std::string_view rec, uint32_t r,
+                           std::vector<FieldValue>* values) -> core::Status {
+    values->clear();
     for (const Pair& p : pairs) {
       const Field& sf = source.fields()[p.source];
       const Field& df = dest.fields()[p.dest];
       const bool numeric_blank = (sf.type == FieldType::kNumeric || sf.type == FieldType::kFloat) &&
                                  source.is_blank(rec, p.source) && !source.is_null(rec, p.source);
       if (numeric_blank && (df.type == FieldType::kNumeric || df.type == FieldType::kFloat)) {
-        values.push_back(blank_value(p.dest));
+        values->push_back(blank_value(p.dest));
         continue;
       }
       auto v = source.value(rec, p.source, r);
       if (!v.ok()) {
-        return stopped(r, v.status());
+        return v.status();
       }
       auto fv = convert_value(*v, df, p.dest);
       if (!fv.ok()) {
-        return stopped(r, {fv.status().code(), "field " + df.name + ": " + fv.status().message()});
+        return {fv.status().code(), "field " + df.name + ": " + fv.status().message()};
       }
-      values.push_back(std::move(*fv));
+      values->push_back(std::move(*fv));
     }
-    auto recno = dest.append(values);
-    if (!recno.ok()) {
-      return stopped(r, recno.status());
-    }
+    return core::Status::Ok();
+  };
+  // One record through Table::append (and delete_record for a deleted one).
+  std::vector<FieldValue> values;
+  const auto append_one = [&](std::string_view raw, uint32_t r) -> core::Status {
+    const bool deleted = Table::is_deleted(raw);
+    const std::string rec(raw);  // the scanner's block goes when `dest` is `source`
+    INV_RETURN_IF_ERROR(convert(rec, r, &values));
+    INV_ASSIGN_OR_RETURN(const uint32_t recno, dest.append(values));
     ++appended;
     if (deleted) {
-      core::Status s = dest.delete_record(*recno);
+      INV_RETURN_IF_ERROR(dest.delete_record(recno));
+    }
+    return core::Status::Ok();
+  };
+
+  RecordScanner scanner(source);
+  const uint32_t n = source.record_count();
+  const bool bulk =
+      &dest != &source && !options.include_deleted && !memo_target && dest.can_append_records();
+  if (!bulk) {
+    for (uint32_t r = 1; r <= n; ++r) {
+      auto raw = scanner.record(r);
+      if (!raw.ok()) {
+        return stopped(r, raw.status());
+      }
+      if (Table::is_deleted(*raw) && !options.include_deleted) {
+        continue;
+      }
+      const core::Status s = append_one(*raw, r);
       if (!s.ok()) {
         return stopped(r, s);
       }
     }
+    return appended;
   }
+
+  // The target is held exclusively and nothing watches its appends: the records are
+  // built here and written a block at a time. A record whose values the target
+  // refuses goes through append() after the block, for append()'s own failure.
+  constexpr size_t kBlockBytes = size_t{1} << 20;
+  const RecordLayout& layout = dest.layout();
+  const std::string blank = layout.blank_record();
+  std::string block;
+  block.reserve(kBlockBytes + blank.size());
+  uint32_t block_first = 0;  // source record of the block's first record
+  uint32_t block_records = 0;
+  const auto flush = [&]() -> core::Status {
+    if (block_records == 0) {
+      return core::Status::Ok();
+    }
+    auto first = dest.append_records(block);
+    if (!first.ok()) {
+      return stopped(block_first, first.status());
+    }
+    appended += block_records;
+    block.clear();
+    block_records = 0;
+    return core::Status::Ok();
+  };
+  std::string rec;
+  for (uint32_t r = 1; r <= n; ++r) {
+    auto raw = scanner.record(r);
+    if (!raw.ok()) {
+      INV_RETURN_IF_ERROR(flush());
+      return stopped(r, raw.status());
+    }
+    if (Table::is_deleted(*raw)) {
+      continue;
+    }
+    rec = blank;
+    bool refused = false;
+    core::Status failure;
+    for (const Pair& p : pairs) {
+      const Field& sf = source.fields()[p.source];
+      const Field& df = dest.fields()[p.dest];
+      const std::string_view bytes = raw->substr(sf.offset, sf.width);
+      if (carries_bytes(p.carry, bytes, sf.decimals)) {
+        std::memcpy(rec.data() + df.offset, bytes.data(), bytes.size());
+        continue;
+      }
+      if ((sf.type == FieldType::kNumeric || sf.type == FieldType::kFloat) &&
+          (df.type == FieldType::kNumeric || df.type == FieldType::kFloat) &&
+          source.is_blank(*raw, p.source) && !source.is_null(*raw, p.source)) {
+        layout.set_blank(rec, p.dest);
+        continue;
+      }
+      auto v = source.value(*raw, p.source, r);
+      if (!v.ok()) {
+        failure = v.status();
+        break;
+      }
+      auto fv = convert_value(*v, df, p.dest);
+      if (!fv.ok()) {
+        failure = {fv.status().code(), "field " + df.name + ": " + fv.status().message()};
+        break;
+      }
+      if (fv->blank) {
+        layout.set_blank(rec, p.dest);
+      } else if (!layout.encode(rec, p.dest, fv->value).ok()) {
+        refused = true;
+        break;
+      }
+    }
+    if (!failure.ok() || refused) {
+      // Through the record-by-record path, which reports the failure as it always has
+      // (a value that fails to convert fails there first, in field order).
+      INV_RETURN_IF_ERROR(flush());
+      const core::Status s = append_one(*raw, r);
+      if (!s.ok()) {
+        return stopped(r, s);
+      }
+      continue;
+    }
+    if (block_records == 0) {
+      block_first = r;
+    }
+    block += rec;
+    ++block_records;
+    if (block.size() >= kBlockBytes) {
+      INV_RETURN_IF_ERROR(flush());
+    }
+  }
+  INV_RETURN_IF_ERROR(flush());
   return appended;
 }
 
