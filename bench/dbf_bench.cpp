@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "platform/core/env.h"
 #include "platform/table/table.h"
 #include "platform/table/table_ops.h"
@@ -17,10 +18,7 @@ namespace {
 
 constexpr uint32_t kRecords = 1'000'000;
 
-std::string bench_dir() {
-  const char* tmp = std::getenv("TMPDIR");
-  return std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/inv_dbf_bench";
-}
+std::string bench_dir() { return bench_util::scratch_dir("inv_dbf_bench"); }
 
 std::string table_path() { return bench_dir() + "/parts.dbf"; }
 
@@ -33,12 +31,7 @@ std::vector<table::FieldSpec> fields() {
           {"LOCATION", FieldType::kCharacter, 48, 0}};
 }
 
-void abort_on(const core::Status& s) {
-  if (!s.ok()) {
-    std::fprintf(stderr, "%s\n", s.to_string().c_str());
-    std::abort();
-  }
-}
+using bench_util::abort_on;
 
 // Creates the table and appends `n` records to it through the table object, open
 // exclusively (no locks) or shared (the header lock and a re-read count per append).

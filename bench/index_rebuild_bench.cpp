@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "app/libs/schema.h"
 #include "app/temp/hvljidx.h"
 #include "app/temp/hvljv9_app.h"
@@ -39,17 +40,9 @@ constexpr uint32_t kItems = 100'000;
 constexpr uint32_t kUsageLines = 1'000'000;
 constexpr uint32_t kReceipts = 500'000;
 
-void abort_on(const core::Status& s) {
-  if (!s.ok()) {
-    std::fprintf(stderr, "%s\n", s.to_string().c_str());
-    std::abort();
-  }
-}
+using bench_util::abort_on;
 
-std::string bench_dir() {
-  const char* tmp = std::getenv("TMPDIR");
-  return std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/inv_index_rebuild_bench";
-}
+std::string bench_dir() { return bench_util::scratch_dir("inv_index_rebuild_bench"); }
 
 // The values of one generated row, by field name; every table takes the fields it has.
 using Row = std::map<std::string, core::Value>;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "platform/core/env.h"
 #include "platform/data/query.h"
 #include "platform/data/work_table.h"
@@ -23,17 +24,9 @@ namespace {
 constexpr uint32_t kLines = 100'000;
 constexpr uint32_t kMasters = 20'000;
 
-std::string bench_dir() {
-  const char* tmp = std::getenv("TMPDIR");
-  return std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/inv_query_bench";
-}
+std::string bench_dir() { return bench_util::scratch_dir("inv_query_bench"); }
 
-void abort_on(const core::Status& s) {
-  if (!s.ok()) {
-    std::fprintf(stderr, "%s\n", s.to_string().c_str());
-    std::abort();
-  }
-}
+using bench_util::abort_on;
 
 std::string item(uint32_t i) {
   char buf[32];

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "platform/core/decimal.h"
 #include "platform/core/env.h"
 #include "platform/data/session.h"
@@ -27,17 +28,9 @@ constexpr uint32_t kRecords = 1'000'000;
 constexpr uint32_t kMasters = 100'000;
 constexpr size_t kPageRows = 25;
 
-std::string bench_dir() {
-  const char* tmp = std::getenv("TMPDIR");
-  return std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/inv_session_bench";
-}
+std::string bench_dir() { return bench_util::scratch_dir("inv_session_bench"); }
 
-void abort_on(const core::Status& s) {
-  if (!s.ok()) {
-    std::fprintf(stderr, "%s\n", s.to_string().c_str());
-    std::abort();
-  }
-}
+using bench_util::abort_on;
 
 struct Env {
   Env() { catalog.set_key_compiler(&compiler); }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "app/libs/schema.h"
 #include "app/libs/templates.h"
 #include "app/temp/updhvlj.h"
@@ -34,17 +35,9 @@ constexpr uint32_t kItems = 100'000;
 constexpr uint32_t kUsage = 1'000'000;
 constexpr uint32_t kReceipts = 500'000;
 
-void abort_on(const core::Status& s) {
-  if (!s.ok()) {
-    std::fprintf(stderr, "%s\n", s.to_string().c_str());
-    std::abort();
-  }
-}
+using bench_util::abort_on;
 
-std::string bench_dir() {
-  const char* tmp = std::getenv("TMPDIR");
-  return std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/inv_update_bench";
-}
+std::string bench_dir() { return bench_util::scratch_dir("inv_update_bench"); }
 
 temp::UpdateFolders folders() {
   const std::string dir = bench_dir();

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "platform/core/env.h"
 #include "platform/expr/record_keys.h"
 #include "platform/table/structural_index.h"
@@ -32,17 +33,9 @@ namespace {
 constexpr uint32_t kRecords = 1'000'000;
 constexpr uint32_t kSeeks = 1'000'000;
 
-void abort_on(const core::Status& s) {
-  if (!s.ok()) {
-    std::fprintf(stderr, "%s\n", s.to_string().c_str());
-    std::abort();
-  }
-}
+using bench_util::abort_on;
 
-std::string bench_dir() {
-  const char* tmp = std::getenv("TMPDIR");
-  return std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/inv_table_index_bench";
-}
+std::string bench_dir() { return bench_util::scratch_dir("inv_table_index_bench"); }
 
 struct Row {
   std::string tagnum;
