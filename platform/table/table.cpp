@@ -1,6 +1,7 @@
 #include "platform/table/table.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <filesystem>
 
@@ -612,18 +613,8 @@ core::Result<uint32_t> Table::append(std::span<const FieldValue> values) {
     notify_failed(ev);
     return s;
   }
-  // Record and end-of-file mark in one write, then date and count in one write.
   std::string buf = rec;
   buf.push_back(static_cast<char>(dbf::kEndOfFile));
-  char header[7];
-  encode_last_update(core::Date::today(), header);
-  put_u32(header + 3, recno);
-
-  const auto restore_tail = [&]() -> core::Status {
-    const char eof = static_cast<char>(dbf::kEndOfFile);
-    INV_RETURN_IF_ERROR(file_->write(pos, &eof, 1));
-    return file_->truncate(pos + 1);
-  };
   const auto failed = [&](const core::Status& cause, const core::Status& restore) {
     notify_failed(ev);
     std::string msg =
@@ -638,28 +629,7 @@ core::Result<uint32_t> Table::append(std::span<const FieldValue> values) {
     }
     return core::Status(cause.code(), msg);
   };
-
-  s = file_->write(pos, buf.data(), buf.size());
-  if (!s.ok()) {
-    return failed(s, restore_tail());
-  }
-  s = file_->write(dbf::kYearOffset, header, sizeof header);
-  if (!s.ok()) {
-    char old[7];
-    std::memcpy(old, header, 3);
-    put_u32(old + 3, recno - 1);
-    core::Status restore = file_->write(dbf::kYearOffset + 3, old + 3, 4);
-    if (restore.ok()) {
-      restore = restore_tail();
-    }
-    return failed(s, restore);
-  }
-  header_count_ = recno;
-  record_count_ = recno;
-  file_size_ = std::max<uint64_t>(file_size_, pos + buf.size());
-  date_written_ = core::Date::today();
-  last_update_ = date_written_;
-  ++generation_;
+  INV_RETURN_IF_ERROR(write_appended(pos, buf, recno, recno, failed));
   ev.new_record = rec;
   INV_RETURN_IF_ERROR(notify_after(ev));
   return recno;
@@ -708,15 +678,6 @@ core::Result<uint32_t> Table::append_records(std::string_view records) {
   buf.reserve(records.size() + 1);
   buf.append(records);
   buf.push_back(static_cast<char>(dbf::kEndOfFile));
-  char header[7];
-  encode_last_update(core::Date::today(), header);
-  put_u32(header + 3, last);
-
-  const auto restore_tail = [&]() -> core::Status {
-    const char eof = static_cast<char>(dbf::kEndOfFile);
-    INV_RETURN_IF_ERROR(file_->write(pos, &eof, 1));
-    return file_->truncate(pos + 1);
-  };
   const auto failed = [&](const core::Status& cause, const core::Status& restore) {
     std::string msg = path_ + ": appending records " + std::to_string(first) + " to " +
                       std::to_string(last) + " failed: " + cause.message();
@@ -727,16 +688,31 @@ core::Result<uint32_t> Table::append_records(std::string_view records) {
     }
     return core::Status(cause.code(), msg);
   };
+  INV_RETURN_IF_ERROR(write_appended(pos, buf, first, last, failed));
+  return first;
+}
+
+core::Status Table::write_appended(
+    uint64_t pos, const std::string& buf, uint32_t first, uint32_t last,
+    const std::function<core::Status(const core::Status&, const core::Status&)>& failed) {
+  // Records and end-of-file mark in one write, then date and count in one write.
+  char header[7];
+  encode_last_update(core::Date::today(), header);
+  put_u32(header + 3, last);
+  const auto restore_tail = [&]() -> core::Status {
+    const char eof = static_cast<char>(dbf::kEndOfFile);
+    INV_RETURN_IF_ERROR(file_->write(pos, &eof, 1));
+    return file_->truncate(pos + 1);
+  };
   core::Status s = file_->write(pos, buf.data(), buf.size());
   if (!s.ok()) {
     return failed(s, restore_tail());
   }
   s = file_->write(dbf::kYearOffset, header, sizeof header);
   if (!s.ok()) {
-    char old[7];
-    std::memcpy(old, header, 3);
-    put_u32(old + 3, first - 1);
-    core::Status restore = file_->write(dbf::kYearOffset + 3, old + 3, 4);
+    char old[4];
+    put_u32(old, first - 1);
+    core::Status restore = file_->write(dbf::kYearOffset + 3, old, 4);
     if (restore.ok()) {
       restore = restore_tail();
     }
@@ -748,7 +724,7 @@ core::Result<uint32_t> Table::append_records(std::string_view records) {
   date_written_ = core::Date::today();
   last_update_ = date_written_;
   ++generation_;
-  return first;
+  return core::Status::Ok();
 }
 
 core::Status Table::replace(uint32_t recno, size_t field, const core::Value& value) {

@@ -30,6 +30,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -291,6 +292,13 @@ class Table {
   }
   std::string where(uint32_t recno, size_t field, uint32_t offset_in_record) const;
   core::Status write_date_if_needed();
+  // Writes `buf` (whole records and the end-of-file mark) at `pos`, then the date and
+  // the count `last` in one header write, and takes the new count. On a failed write
+  // the old count (first - 1) and end of file are put back where possible, and
+  // `failed(cause, restore)` makes the Status returned.
+  core::Status write_appended(
+      uint64_t pos, const std::string& buf, uint32_t first, uint32_t last,
+      const std::function<core::Status(const core::Status&, const core::Status&)>& failed);
   core::Status set_deleted_flag(uint32_t recno, bool deleted);
   core::Status prepare_values(std::string& rec, std::span<const FieldValue> values,
                               std::string_view old_record, uint32_t recno,
