@@ -61,17 +61,20 @@ core::Status raw_cleanup(table::Table& t) {
   });
 }
 
-// vehicle, before the count: records without a vehicle number are marked deleted, so
-// that the same run packs them.
-core::Status vehicle_blank_numbers(table::Table& t) {
-  INV_ASSIGN_OR_RETURN(const size_t inv_no, need_field(t, "inv_no"));
+// Marks deleted every record whose `field` is blank.
+core::Status delete_where_blank(table::Table& t, std::string_view field) {
+  INV_ASSIGN_OR_RETURN(const size_t index, need_field(t, field));
   return each_record(t, [&](uint32_t recno, std::string_view rec) -> core::Status {
-    if (t.is_blank(rec, inv_no) && !table::Table::is_deleted(rec)) {
+    if (t.is_blank(rec, index) && !table::Table::is_deleted(rec)) {
       return t.delete_record(recno);
     }
     return core::Status::Ok();
   });
 }
+
+// vehicle, before the count: records without a vehicle number are marked deleted, so
+// that the same run packs them.
+core::Status vehicle_blank_numbers(table::Table& t) { return delete_where_blank(t, "inv_no"); }
 
 // vehicle, after the pack: blank maintenance codes get their defaults.
 core::Status vehicle_default_codes(table::Table& t) {
@@ -184,15 +187,7 @@ core::Status name_cleanup(table::Table& t) {
 }
 
 // rawparts, after the pack: a part without an item number is marked deleted.
-core::Status rawparts_cleanup(table::Table& t) {
-  INV_ASSIGN_OR_RETURN(const size_t tagnum, need_field(t, "tagnum"));
-  return each_record(t, [&](uint32_t recno, std::string_view rec) -> core::Status {
-    if (t.is_blank(rec, tagnum) && !table::Table::is_deleted(rec)) {
-      return t.delete_record(recno);
-    }
-    return core::Status::Ok();
-  });
-}
+core::Status rawparts_cleanup(table::Table& t) { return delete_where_blank(t, "tagnum"); }
 
 bool same_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) {

@@ -210,6 +210,10 @@ void Application::run_document(const Document& doc) {
 
 void Application::add_favorite(const Document& doc) {
   if (!favorites_.add(doc)) return;
+  favorites_changed();
+}
+
+void Application::favorites_changed() {
   fill_favorites_popup();
   if (!has_files()) return;
   const core::Status s = favorites_.save(*files_.env, favorites_file());
@@ -232,13 +236,7 @@ bool Application::confirm(const std::string& question, bool default_no) {
 void Application::clear_favorites() {
   if (!confirm("Remove every document from your favorites?", true)) return;
   favorites_.clear();
-  fill_favorites_popup();
-  if (!has_files()) return;
-  const core::Status s = favorites_.save(*files_.env, favorites_file());
-  if (!s.ok()) {
-    runtime_.message_box(ui::MessageBox{"The favorites could not be saved: " + s.to_string(),
-                                        settings_.caption, ui::Icon::kStop});
-  }
+  favorites_changed();
 }
 
 void Application::set_favorites_pad(std::string pad_name) {

@@ -189,6 +189,8 @@ class Application {
   void run_shutdown_hooks();
   void end_run();
   void fill_favorites_popup();
+  // The Favorites pop-up filled again and the list saved (a failed save is shown).
+  void favorites_changed();
   void show_picker(bool add_mode);
   // A Yes/No question titled with the caption; true for Yes.
   bool confirm(const std::string& question, bool default_no);
