@@ -443,12 +443,8 @@ core::Status Table::acquire_write_lock(uint32_t recno, bool* took) {
   if (exclusive() || file_locked_ || record_locks_.count(recno) != 0) {
     return core::Status::Ok();
   }
-  core::Status s = file_->try_lock(dbf::record_lock_offset(recno), 1, core::LockKind::kExclusive);
-  if (s.is(core::StatusCode::kLocked)) {
-    return core::Status::Locked(path_ + ": record " + std::to_string(recno) +
-                                " is locked by another user");
-  }
-  INV_RETURN_IF_ERROR(s);
+  INV_RETURN_IF_ERROR(
+      lock_exclusive(dbf::record_lock_offset(recno), 1, "record " + std::to_string(recno)));
   *took = true;
   return core::Status::Ok();
 }
@@ -554,11 +550,7 @@ core::Status Table::take_header_lock(bool* took) {
   if (exclusive() || file_locked_ || header_locked_) {
     return core::Status::Ok();
   }
-  core::Status s = file_->try_lock(dbf::kHeaderLockOffset, 1, core::LockKind::kExclusive);
-  if (s.is(core::StatusCode::kLocked)) {
-    return core::Status::Locked(path_ + ": the table header is locked by another user");
-  }
-  INV_RETURN_IF_ERROR(s);
+  INV_RETURN_IF_ERROR(lock_exclusive(dbf::kHeaderLockOffset, 1, "the table header"));
   *took = true;
   return core::Status::Ok();
 }
@@ -1089,12 +1081,8 @@ core::Status Table::lock_record(uint32_t recno) {
     return core::Status::Ok();
   }
   if (!exclusive() && !file_locked_) {
-    core::Status s = file_->try_lock(dbf::record_lock_offset(recno), 1, core::LockKind::kExclusive);
-    if (s.is(core::StatusCode::kLocked)) {
-      return core::Status::Locked(path_ + ": record " + std::to_string(recno) +
-                                  " is locked by another user");
-    }
-    INV_RETURN_IF_ERROR(s);
+    INV_RETURN_IF_ERROR(
+        lock_exclusive(dbf::record_lock_offset(recno), 1, "record " + std::to_string(recno)));
   }
   record_locks_.insert(recno);
   return core::Status::Ok();
@@ -1114,6 +1102,14 @@ bool Table::record_locked(uint32_t recno) const {
   return exclusive() || file_locked_ || record_locks_.count(recno) != 0;
 }
 
+core::Status Table::lock_exclusive(uint64_t offset, uint64_t length, const std::string& what) {
+  const core::Status s = file_->try_lock(offset, length, core::LockKind::kExclusive);
+  if (s.is(core::StatusCode::kLocked)) {
+    return core::Status::Locked(path_ + ": " + what + " is locked by another user");
+  }
+  return s;
+}
+
 std::vector<uint32_t> Table::locked_records() const {
   return {record_locks_.begin(), record_locks_.end()};
 }
@@ -1123,12 +1119,7 @@ core::Status Table::lock_file() {
     return core::Status::Ok();
   }
   if (!exclusive()) {
-    core::Status s =
-        file_->try_lock(dbf::kFileLockStart, dbf::kFileLockLength, core::LockKind::kExclusive);
-    if (s.is(core::StatusCode::kLocked)) {
-      return core::Status::Locked(path_ + ": the table is locked by another user");
-    }
-    INV_RETURN_IF_ERROR(s);
+    INV_RETURN_IF_ERROR(lock_exclusive(dbf::kFileLockStart, dbf::kFileLockLength, "the table"));
   }
   file_locked_ = true;
   return core::Status::Ok();
@@ -1178,11 +1169,7 @@ core::Status Table::lock_header() {
     return core::Status::Ok();
   }
   if (!exclusive() && !file_locked_) {
-    core::Status s = file_->try_lock(dbf::kHeaderLockOffset, 1, core::LockKind::kExclusive);
-    if (s.is(core::StatusCode::kLocked)) {
-      return core::Status::Locked(path_ + ": the table header is locked by another user");
-    }
-    INV_RETURN_IF_ERROR(s);
+    INV_RETURN_IF_ERROR(lock_exclusive(dbf::kHeaderLockOffset, 1, "the table header"));
   }
   header_locked_ = true;
   return core::Status::Ok();

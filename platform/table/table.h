@@ -292,6 +292,9 @@ class Table {
   }
   std::string where(uint32_t recno, size_t field, uint32_t offset_in_record) const;
   core::Status write_date_if_needed();
+  // Takes an exclusive lock on the bytes; kLocked "<path>: <what> is locked by another
+  // user" when someone else holds one of them.
+  core::Status lock_exclusive(uint64_t offset, uint64_t length, const std::string& what);
   // Writes `buf` (whole records and the end-of-file mark) at `pos`, then the date and
   // the count `last` in one header write, and takes the new count. On a failed write
   // the old count (first - 1) and end of file are put back where possible, and
