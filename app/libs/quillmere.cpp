@@ -206,12 +206,9 @@ bool qmform::settle_before_close() {
 }
 
 void qmform::key_press(ui::KeyEvent& ev) {
-  if (ev.key == ui::Key(ui::KeyCode::kF10)) {
+  if (const int request = popup_request(ev.key)) {
     ev.handled = true;
-    popup(1);
-  } else if (ev.key == ui::Key(ui::KeyCode::kF11)) {
-    ev.handled = true;
-    popup(2);
+    popup(request);
   }
 }
 

@@ -29,6 +29,7 @@
 #include "platform/ui/browse.h"
 #include "platform/ui/control.h"
 #include "platform/ui/form.h"
+#include "platform/ui/keys.h"
 #include "platform/ui/runtime.h"
 
 namespace libs {
@@ -36,6 +37,13 @@ namespace libs {
 // The question asked when an entry form closes while editing.
 inline constexpr std::string_view kSaveChangesQuestion = "Do you want to save your changes?";
 inline constexpr std::string_view kDeleteQuestion = "Do you want to delete this record?";
+
+// The pop-up a key requests on the form bases: 1 for F10, 2 for F11, 0 for none.
+inline int popup_request(const ui::Key& key) {
+  if (key == ui::Key(ui::KeyCode::kF10)) return 1;
+  if (key == ui::Key(ui::KeyCode::kF11)) return 2;
+  return 0;
+}
 
 class SessionBinding : public ui::DataBinding {
  public:

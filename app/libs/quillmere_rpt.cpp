@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/libs/quillmere.h"
 #include "platform/report/engine.h"
 #include "platform/report/workbook.h"
 
@@ -136,12 +137,9 @@ void rptform::set_output(core::Env* env, std::string layout_folder, std::string 
 }
 
 void rptform::key_press(ui::KeyEvent& ev) {
-  if (ev.key == ui::Key(ui::KeyCode::kF10)) {
+  if (const int request = popup_request(ev.key)) {
     ev.handled = true;
-    popup(1);
-  } else if (ev.key == ui::Key(ui::KeyCode::kF11)) {
-    ev.handled = true;
-    popup(2);
+    popup(request);
   }
 }
 
