@@ -249,15 +249,21 @@ core::Result<bool> Session::exists_other(std::string_view alias, std::string_vie
   return c->exists_other(tag, key, excluding);
 }
 
+core::Result<std::vector<table::FieldValue>> Session::conformed(
+    const Cursor& c, std::span<const Assignment> values) {
+  std::vector<table::FieldValue> fvs;
+  for (const Assignment& a : values) {
+    INV_ASSIGN_OR_RETURN(const size_t field, c.find_field(a.field));
+    INV_ASSIGN_OR_RETURN(table::FieldValue fv, c.conform(field, a.value));
+    fvs.push_back(std::move(fv));
+  }
+  return fvs;
+}
+
 core::Status Session::write_now(std::string_view alias, uint32_t recno,
                                 std::span<const Assignment> values, const LockRetry& retry) {
   INV_ASSIGN_OR_RETURN(Cursor * c, cursor(alias));
-  std::vector<table::FieldValue> fvs;
-  for (const Assignment& a : values) {
-    INV_ASSIGN_OR_RETURN(const size_t field, c->find_field(a.field));
-    INV_ASSIGN_OR_RETURN(table::FieldValue fv, c->conform(field, a.value));
-    fvs.push_back(std::move(fv));
-  }
+  INV_ASSIGN_OR_RETURN(const std::vector<table::FieldValue> fvs, conformed(*c, values));
   return update_locked(
       c->table(), recno,
       [&](std::string_view) -> core::Result<std::vector<table::FieldValue>> { return fvs; },
@@ -267,12 +273,7 @@ core::Status Session::write_now(std::string_view alias, uint32_t recno,
 core::Result<uint32_t> Session::append_now(std::string_view alias,
                                            std::span<const Assignment> values) {
   INV_ASSIGN_OR_RETURN(Cursor * c, cursor(alias));
-  std::vector<table::FieldValue> fvs;
-  for (const Assignment& a : values) {
-    INV_ASSIGN_OR_RETURN(const size_t field, c->find_field(a.field));
-    INV_ASSIGN_OR_RETURN(table::FieldValue fv, c->conform(field, a.value));
-    fvs.push_back(std::move(fv));
-  }
+  INV_ASSIGN_OR_RETURN(const std::vector<table::FieldValue> fvs, conformed(*c, values));
   return c->table().append(fvs);
 }
 

@@ -153,6 +153,9 @@ class Session {
   core::Result<core::Value> evaluate(std::string_view text);
 
  private:
+  // The assignments as field values of the view's table, each conformed to its field.
+  static core::Result<std::vector<table::FieldValue>> conformed(
+      const Cursor& c, std::span<const Assignment> values);
   friend class Cursor;
   friend class SessionContext;
   friend class BoundExpression;

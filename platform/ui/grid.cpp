@@ -269,6 +269,15 @@ void Grid::handle_key(KeyEvent& ev) {
   const int col = active_column_;
   const int cols = column_count();
 
+  auto next_column = [&]() {
+    if (col < cols) {
+      move_to(row, col + 1);
+    } else if (row < rows) {
+      move_to(row + 1, 1);
+    } else {
+      store_cell();
+    }
+  };
   auto edit_key = [&]() {
     switch (editor_.key(k)) {
       case FieldEditor::KeyResult::kIgnored:
@@ -281,25 +290,10 @@ void Grid::handle_key(KeyEvent& ev) {
         return true;
       case FieldEditor::KeyResult::kFull:
         user_changed();
-        if (col < cols) {
-          move_to(row, col + 1);
-        } else if (row < rows) {
-          move_to(row + 1, 1);
-        } else {
-          store_cell();
-        }
+        next_column();
         return true;
     }
     return false;
-  };
-  auto next_column = [&]() {
-    if (col < cols) {
-      move_to(row, col + 1);
-    } else if (row < rows) {
-      move_to(row + 1, 1);
-    } else {
-      store_cell();
-    }
   };
   auto previous_column = [&]() {
     if (col > 1) {
