@@ -236,6 +236,16 @@ Data& data() {
 
 // --- building -------------------------------------------------------------------------
 
+// Each benchmark runs once over a shared and once over an exclusive open.
+void shared_and_exclusive(benchmark::internal::Benchmark* b) {
+  b->Arg(0)
+      ->Arg(1)
+      ->ArgName("exclusive")
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(2)
+      ->UseRealTime();
+}
+
 void BM_Build10Tags_OnePass(benchmark::State& state) {
   Data& d = data();
   auto t = d.open(true);
@@ -313,13 +323,7 @@ void BM_Seek1M_Ours(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kSeeks);
 }
-BENCHMARK(BM_Seek1M_Ours)
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgName("exclusive")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2)
-    ->UseRealTime();
+BENCHMARK(BM_Seek1M_Ours)->Apply(shared_and_exclusive);
 
 void BM_Seek1M_SQLite(benchmark::State& state) {
   Data& d = data();
@@ -345,13 +349,7 @@ void BM_Seek1M_SQLite(benchmark::State& state) {
   sqlite3_close(db);
   state.SetItemsProcessed(state.iterations() * kSeeks);
 }
-BENCHMARK(BM_Seek1M_SQLite)
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgName("exclusive")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2)
-    ->UseRealTime();
+BENCHMARK(BM_Seek1M_SQLite)->Apply(shared_and_exclusive);
 
 // --- traversal ------------------------------------------------------------------------
 
@@ -373,13 +371,7 @@ void BM_TraverseTagOrder_Ours(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
-BENCHMARK(BM_TraverseTagOrder_Ours)
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgName("exclusive")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2)
-    ->UseRealTime();
+BENCHMARK(BM_TraverseTagOrder_Ours)->Apply(shared_and_exclusive);
 
 // The same traversal in blocks of 512 entries per hold of the index lock.
 void BM_TraverseTagOrderBlocks_Ours(benchmark::State& state) {
@@ -408,13 +400,7 @@ void BM_TraverseTagOrderBlocks_Ours(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
-BENCHMARK(BM_TraverseTagOrderBlocks_Ours)
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgName("exclusive")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2)
-    ->UseRealTime();
+BENCHMARK(BM_TraverseTagOrderBlocks_Ours)->Apply(shared_and_exclusive);
 
 void BM_TraverseTagOrder_SQLite(benchmark::State& state) {
   Data& d = data();
@@ -435,13 +421,7 @@ void BM_TraverseTagOrder_SQLite(benchmark::State& state) {
   sqlite3_close(db);
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
-BENCHMARK(BM_TraverseTagOrder_SQLite)
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgName("exclusive")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2)
-    ->UseRealTime();
+BENCHMARK(BM_TraverseTagOrder_SQLite)->Apply(shared_and_exclusive);
 
 }  // namespace
 
