@@ -25,16 +25,11 @@
 #include "platform/qtui/desktop.h"
 #include "platform/qtui/form_window.h"
 #include "platform/qtui/qt_host.h"
+#include "tests/support/review_picture.h"
 
 namespace {
 
-QString review_dir() {
-  const QByteArray env = qgetenv("INV_REVIEW_DIR");
-  QString dir = env.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../review")
-                              : QString::fromUtf8(env);
-  QDir().mkpath(dir);
-  return QDir(dir).absolutePath();
-}
+using testing_support::review_dir;
 
 class ItemForm : public libs::qmform {
  public:
@@ -84,11 +79,7 @@ void save_window(qtui::QtHost& host, const ui::Form& form, const QString& file) 
 }
 
 TEST(AppReview, FormBasesWithTheRecordBarAndAReportDialog) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  int argc = 1;
-  char name[] = "test_app_review";
-  char* argv[] = {name, nullptr};
-  std::unique_ptr<QApplication> app = qtui::make_application(argc, argv);
+  std::unique_ptr<QApplication> app = testing_support::review_application();
 
   testing_support::TempDir folder;
   table::Catalog catalog(*core::posix_env());

@@ -19,23 +19,14 @@
 #include "platform/qtui/main_window.h"
 #include "platform/qtui/qt_host.h"
 #include "platform/ui/runtime.h"
+#include "tests/support/review_picture.h"
 
 namespace {
 
-QString review_dir() {
-  const QByteArray env = qgetenv("INV_REVIEW_DIR");
-  QString dir = env.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../review")
-                              : QString::fromUtf8(env);
-  QDir().mkpath(dir);
-  return QDir(dir).absolutePath();
-}
+using testing_support::review_dir;
 
 TEST(AppReview, MainWindowWithTheProgramsMenu) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  int argc = 1;
-  char name[] = "test_app_review";
-  char* argv[] = {name, nullptr};
-  std::unique_ptr<QApplication> app = qtui::make_application(argc, argv);
+  std::unique_ptr<QApplication> app = testing_support::review_application();
 
   core::MemoryEnv env;
   ASSERT_TRUE(env.create_dir("/run").ok());

@@ -19,20 +19,14 @@
 #include "platform/ui/menu.h"
 #include "platform/ui/page_frame.h"
 #include "tests/platform/qtui/qt_fixture.h"
+#include "tests/support/review_picture.h"
 
 namespace qtui_test {
 namespace {
 
 using core::Value;
 
-QString review_dir() {
-  const QByteArray env = qgetenv("INV_REVIEW_DIR");
-  QString dir = env.isEmpty()
-                    ? QCoreApplication::applicationDirPath() + QStringLiteral("/../review")
-                    : QString::fromUtf8(env);
-  QDir().mkpath(dir);
-  return QDir(dir).absolutePath();
-}
+using testing_support::review_dir;
 
 core::Value day(int y, int m, int d) { return Value::date(*core::Date::from_ymd(y, m, d)); }
 
