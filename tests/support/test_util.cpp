@@ -1,5 +1,9 @@
 #include "tests/support/test_util.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -98,6 +102,37 @@ std::string sample(const std::string& name) {
     return {};
   }
   return (std::filesystem::path(dir) / name).string();
+}
+
+std::vector<std::string> read_fifo_parts(const std::string& fifo) {
+  const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  EXPECT_GE(fd, 0) << fifo;
+  if (fd < 0) return {};
+  std::string bytes;
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 60'000) <= 0) {
+      ADD_FAILURE() << "nothing was written to " << fifo;
+      break;
+    }
+    char buf[4096];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      bytes.append(buf, static_cast<size_t>(n));
+    } else if (n == 0 && (p.revents & POLLHUP) != 0) {
+      break;  // the writer has closed
+    }
+  }
+  ::close(fd);
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t i = 0; i <= bytes.size(); ++i) {
+    if (i == bytes.size() || bytes[i] == '\0') {
+      parts.push_back(bytes.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return parts;
 }
 
 }  // namespace testing_support

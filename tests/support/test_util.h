@@ -44,6 +44,11 @@ std::vector<std::string> index_dump_tag(const std::string& file, const std::stri
 std::string read_bytes(const std::filesystem::path& path);
 void write_bytes(const std::filesystem::path& path, const std::string& bytes);
 
+// Everything one writer writes to the FIFO `fifo`, split at NUL bytes. Opening
+// non-blocking and polling lets a program that never comes fail the test (after a
+// minute: a safety net, never what a test measures) instead of hanging it.
+std::vector<std::string> read_fifo_parts(const std::string& fifo);
+
 // The folder of third-party sample files, or "" when it is absent (interop tests then
 // call GTEST_SKIP with a message).
 std::string samples_dir();

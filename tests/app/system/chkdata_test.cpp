@@ -2,8 +2,6 @@
 // vector, without waiting, and the user is told where the report will be.
 #include "app/temp/chkdata.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,38 +41,6 @@ with open(sys.argv[3], 'wb') as out:
     return path;
   }
 
-  // What the started program wrote to the FIFO at `path`.
-  static std::vector<std::string> read_fifo(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    EXPECT_GE(fd, 0);
-    if (fd < 0) return {};
-    std::string bytes;
-    for (;;) {
-      pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, 60'000) <= 0) {  // a safety net against a hang, not a timing
-        ADD_FAILURE() << "the checker never wrote its report";
-        break;
-      }
-      char buf[1024];
-      const ssize_t n = ::read(fd, buf, sizeof buf);
-      if (n > 0) {
-        bytes.append(buf, static_cast<size_t>(n));
-      } else if (n == 0 && (p.revents & POLLHUP) != 0) {
-        break;
-      }
-    }
-    ::close(fd);
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (size_t i = 0; i <= bytes.size(); ++i) {
-      if (i == bytes.size() || bytes[i] == '\0') {
-        parts.push_back(bytes.substr(start, i - start));
-        start = i + 1;
-      }
-    }
-    return parts;
-  }
-
   testing_support::TempDir dir_;
   testing_support::AppFixture fixture_;
 };
@@ -89,7 +55,7 @@ TEST_F(ChkdataTest, StartsTheCheckOnTheDataFolderAndSaysWhereTheReportGoes) {
   EXPECT_EQ(box.title, "Scan and Repair Data Files");
   EXPECT_EQ(box.icon, ui::Icon::kInformation);
   EXPECT_NE(box.text.find("The report will be in " + report()), std::string::npos) << box.text;
-  EXPECT_EQ(read_fifo(report()),
+  EXPECT_EQ(testing_support::read_fifo_parts(report()),
             (std::vector<std::string>{"--repair", "--report", report(), data_folder()}));
   for (const std::string& f : fixture_.failures()) ADD_FAILURE() << f;
 }

@@ -4,7 +4,6 @@
 #include "platform/core/process.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,41 +31,6 @@ with open(fifo, 'wb') as out:
     out.write(b'\0'.join(p.encode('utf-8', 'surrogateescape') for p in parts))
 )";
 
-// Everything written to `fifo` by one writer, NUL-separated. Opening non-blocking and
-// polling lets a program that never comes fail the test instead of hanging it; the
-// limit is a safety net, never what the test measures.
-std::vector<std::string> read_fifo(const std::string& fifo) {
-  const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  EXPECT_GE(fd, 0);
-  if (fd < 0) return {};
-  std::string bytes;
-  for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    const int ready = ::poll(&p, 1, 60'000);
-    if (ready <= 0) {
-      ADD_FAILURE() << "the started program never wrote to " << fifo;
-      break;
-    }
-    char buf[4096];
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n > 0) {
-      bytes.append(buf, static_cast<size_t>(n));
-    } else if (n == 0 && (p.revents & POLLHUP) != 0) {
-      break;  // the writer has closed
-    }
-  }
-  ::close(fd);
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (size_t i = 0; i <= bytes.size(); ++i) {
-    if (i == bytes.size() || bytes[i] == '\0') {
-      parts.push_back(bytes.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  return parts;
-}
-
 TEST(StartDetached, ArgumentsArriveUnchangedAndTheProgramIsDetached) {
   if (::access(kPython, X_OK) != 0) GTEST_SKIP() << kPython << " is missing";
   testing_support::TempDir dir;
@@ -82,7 +46,7 @@ TEST(StartDetached, ArgumentsArriveUnchangedAndTheProgramIsDetached) {
   std::vector<std::string> args = {"-c", kEcho, fifo, std::to_string(leaked)};
   args.insert(args.end(), payload.begin(), payload.end());
   ASSERT_OK(core::start_detached(kPython, args));
-  const std::vector<std::string> got = read_fifo(fifo);
+  const std::vector<std::string> got = testing_support::read_fifo_parts(fifo);
   ::close(leaked);
 
   ASSERT_EQ(got.size(), 4 + payload.size());
