@@ -61,6 +61,17 @@ const std::vector<Row>& stock_rows() {
   return rows;
 }
 
+// A new parts table at `path` holding the stock rows, open exclusively.
+core::Result<std::shared_ptr<table::Table>> stocked_table(table::Catalog& catalog,
+                                                           const std::string& path) {
+  INV_RETURN_IF_ERROR(table::create_table(catalog, path, parts_fields()));
+  INV_ASSIGN_OR_RETURN(auto t, catalog.open(path, {.mode = table::ShareMode::kExclusive}));
+  for (const Row& r : stock_rows()) {
+    INV_RETURN_IF_ERROR(t->append(row_values(r)).status());
+  }
+  return t;
+}
+
 class PartsTable : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -648,13 +659,9 @@ TEST(TableIndexFaults, AppendWithTagsFailedAtEachWrite) {
     table::Catalog catalog(env);
     catalog.set_key_compiler(&compiler);
     const std::string path = dir.file("parts.dbf");
-    ASSERT_TRUE(ok(table::create_table(catalog, path, parts_fields())));
     {
-      auto t = catalog.open(path, {.mode = table::ShareMode::kExclusive});
+      auto t = stocked_table(catalog, path);
       ASSERT_TRUE(ok(t));
-      for (const Row& r : stock_rows()) {
-        ASSERT_TRUE(ok((*t)->append(row_values(r))));
-      }
       ASSERT_TRUE(ok(table::create_tags(
           **t, compiler, {{"TAGNUM", "tagnum"}, {"LIVE", "loc", ".NOT.DELETED()"}})));
     }
@@ -704,12 +711,8 @@ TEST(TableIndexFaults, CreateTagFailedAtEachWrite) {
     table::Catalog catalog(env);
     catalog.set_key_compiler(&compiler);
     const std::string path = dir.file("parts.dbf");
-    ASSERT_TRUE(ok(table::create_table(catalog, path, parts_fields())));
-    auto t = catalog.open(path, {.mode = table::ShareMode::kExclusive});
+    auto t = stocked_table(catalog, path);
     ASSERT_TRUE(ok(t));
-    for (const Row& r : stock_rows()) {
-      ASSERT_TRUE(ok((*t)->append(row_values(r))));
-    }
     env.fail_at(fail);
     const core::Status s = table::create_tag(**t, compiler, {"TAGNUM", "tagnum"});
     if (!env.fired()) {
