@@ -41,17 +41,6 @@ core::Result<uint32_t> count_deleted(table::Table& t) {
   return deleted;
 }
 
-// Whatever index the table still has after RemCdx (dfilter: all of it) is removed:
-// the flag cleared, then the .cdx deleted, also one the flag no longer named.
-core::Status drop_all_tags(table::Table& t) {
-  INV_RETURN_IF_ERROR(table::detach_index(t));
-  const core::Result<std::string> stale = core::find_companion(t.env(), t.path(), ".cdx");
-  if (stale.ok()) {
-    INV_RETURN_IF_ERROR(t.env().remove(*stale));
-  }
-  return core::Status::Ok();
-}
-
 }  // namespace
 
 core::Status run_index_program(Program& program, const IndexProgram& p) {
@@ -113,7 +102,7 @@ core::Status run_index_program(Program& program, const IndexProgram& p) {
   }
   // dfilter's whole detach, and whatever RemCdx left. When the flag cannot be cleared
   // this fails before anything is deleted, and the table keeps its old index.
-  INV_RETURN_IF_ERROR(drop_all_tags(*t));
+  INV_RETURN_IF_ERROR(remove_structural_index(*t));
 
   if (p.before_count != nullptr) {
     INV_RETURN_IF_ERROR(p.before_count(*t));

@@ -26,17 +26,17 @@ int RemCdx(table::Catalog& catalog, const std::string& pcfile) {
   } else if (!t->exclusive()) {
     return -1;
   }
-  // detach_index writes the flag first and deletes the index only when that write
-  // succeeded; a failed deletion is ignored here (the clear bit makes the file stale).
-  (void)table::detach_index(*t);
-  if (t->has_structural_index_flag()) {
-    return -1;
-  }
-  const core::Result<std::string> stale = core::find_companion(env, *found, ".cdx");
-  if (stale.ok()) {
-    (void)env.remove(*stale);
-  }
-  return 0;
+  // A failed deletion is ignored here: the clear bit makes the file stale.
+  (void)remove_structural_index(*t);
+  return t->has_structural_index_flag() ? -1 : 0;
+}
+
+core::Status remove_structural_index(table::Table& t) {
+  const core::Status detached = table::detach_index(t);
+  if (t.has_structural_index_flag()) return detached;
+  const core::Result<std::string> stale = core::find_companion(t.env(), t.path(), ".cdx");
+  if (stale.ok()) INV_RETURN_IF_ERROR(t.env().remove(*stale));
+  return detached;
 }
 
 }  // namespace temp

@@ -26,4 +26,10 @@ namespace temp {
 //     0: with the bit clear the file is ignored, and the next tag build replaces it.
 int RemCdx(table::Catalog& catalog, const std::string& pcfile);
 
+// The step both RemCdx and the index programs take on a table held exclusively: the
+// flag cleared (through detach_index, which deletes the index only after that write),
+// then a ".cdx" still beside the table (any case) deleted. The first failure is
+// returned; when the flag write failed, nothing was deleted.
+core::Status remove_structural_index(table::Table& t);
+
 }  // namespace temp
