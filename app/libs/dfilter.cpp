@@ -11,11 +11,6 @@ namespace libs {
 
 namespace {
 
-std::string rtrim(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
 std::string free_alias(const data::Session& session) {
   std::string alias = "DFILTER";
   for (int n = 2; session.find(alias) != nullptr; ++n) alias = "DFILTER_" + std::to_string(n);
@@ -145,8 +140,8 @@ core::Status restore_browse_filter(data::Session& session, const std::string& pa
   INV_ASSIGN_OR_RETURN(const core::Value order1, dfilter.cursor().get("order1"));
   INV_ASSIGN_OR_RETURN(const core::Value filter1, dfilter.cursor().get("filter1"));
   data::ViewState saved;
-  if (order1.kind() == core::ValueKind::kText) saved.order = rtrim(order1.as_text());
-  if (filter1.kind() == core::ValueKind::kText) saved.filter = rtrim(filter1.as_text());
+  if (order1.kind() == core::ValueKind::kText) saved.order = std::string(core::trim_right(order1.as_text()));
+  if (filter1.kind() == core::ValueKind::kText) saved.filter = std::string(core::trim_right(filter1.as_text()));
   if (core::upper(saved.order) == "RECORD#") saved.order.clear();
   dfilter.close();
   return table->restore_view_state(saved);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -52,18 +53,10 @@ core::Value record_value(const std::string& file, const FieldDef& field,
 }
 
 table::FieldType field_type(const std::string& file, const std::string& t) {
-  if (t.size() == 1) {
-    switch (t[0]) {
-      case 'C': return table::FieldType::kCharacter;
-      case 'N': return table::FieldType::kNumeric;
-      case 'F': return table::FieldType::kFloat;
-      case 'D': return table::FieldType::kDate;
-      case 'L': return table::FieldType::kLogical;
-      case 'M': return table::FieldType::kMemo;
-      default: break;
-    }
-  }
-  die(file, "unknown field type " + t);
+  const std::optional<table::FieldType> type =
+      t.size() == 1 ? table::field_type_from_letter(t[0]) : std::nullopt;
+  if (!type) die(file, "unknown field type " + t);
+  return *type;
 }
 
 std::vector<TableDef> parse_all() {

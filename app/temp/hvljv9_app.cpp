@@ -11,6 +11,7 @@
 #include "app/temp/hvljv9_main.h"
 #include "app/temp/modules.h"
 #include "platform/core/date.h"
+#include "platform/core/value.h"
 #include "platform/data/session.h"
 #include "platform/expr/record_keys.h"
 #include "platform/ui/keys.h"
@@ -148,9 +149,7 @@ bool Program::restore_configuration() {
       continue;
     }
     if (v->kind() != core::ValueKind::kText) continue;
-    std::string text = v->as_text();
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    (void)vars_.set_existing(name, core::Value::text(std::move(text)));
+    (void)vars_.set_existing(name, core::Value::text(std::string(core::trim_right(v->as_text()))));
   }
   if (!vars_.exists("cfinvloc")) {
     (void)vars_.declare_public("cfinvloc", core::Value::text(std::string(10, ' ')));

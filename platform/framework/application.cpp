@@ -7,6 +7,7 @@
 
 #include "platform/core/date.h"
 #include "platform/core/path.h"
+#include "platform/core/value.h"
 #include "platform/framework/dialogs.h"
 #include "platform/framework/user_login.h"
 #include "platform/ui/form.h"
@@ -176,9 +177,7 @@ void Application::show_help_topic(int id) {
       if (!field) return std::string();
       const core::Result<core::Value> f = t.value(r, *field);
       if (!f.ok() || f->kind() != core::ValueKind::kText) return std::string();
-      std::string out = f->as_text();
-      while (!out.empty() && out.back() == ' ') out.pop_back();
-      return out;
+      return std::string(core::trim_right(f->as_text()));
     };
     runtime_.show(
         std::make_unique<HelpWindow>(runtime_, text_of(topic_field), text_of(text_field)));

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/core/value.h"
 #include "platform/ui/runtime.h"
 
 namespace framework {
@@ -49,9 +50,7 @@ std::string UserLoginForm::entry(const char* control) const {
   if (v.kind() != core::ValueKind::kText) return "";
   // A text box pads its text with blanks to its width: trailing blanks cannot be
   // told from the padding, so they are not part of a name or a password.
-  std::string text = v.as_text();
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
+  return std::string(core::trim_right(v.as_text()));
 }
 
 void UserLoginForm::clear(const char* control) {
