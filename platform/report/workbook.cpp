@@ -196,8 +196,10 @@ Status lxw(lxw_error e, const std::string& what) {
 
 class Writer {
  public:
-  Writer(Prepared& p, const WorkbookOptions& options, const std::string& path)
-      : p_(p), options_(options), path_(path) {}
+  // `types`, when given, holds one entry per detail column: its title and format.
+  Writer(Prepared& p, const WorkbookOptions& options, const std::string& path,
+         const std::vector<FieldInfo>* types = nullptr)
+      : p_(p), options_(options), path_(path), types_(types) {}
   ~Writer() {
     if (wb_ != nullptr) {
       workbook_close(wb_);
@@ -221,6 +223,14 @@ class Writer {
           "column '" + (e->name.empty() ? e->expr : e->name) + "' of the detail band";
       INV_ASSIGN_OR_RETURN(c.value, p_.compile(e->expr, "", where, e->line));
       c.title = e->column;
+      if (types_ != nullptr && cols_.size() < types_->size()) {
+        const FieldInfo& f = (*types_)[cols_.size()];
+        kind_of_field(f, &c);
+        c.title = f.name;
+        c.width = utf8_length(c.title);
+        cols_.push_back(std::move(c));
+        continue;
+      }
       auto node = expr::parse(e->expr);
       if (node.ok()) {
         const expr::Node& n = **node;
@@ -418,6 +428,7 @@ class Writer {
   Prepared& p_;
   const WorkbookOptions& options_;
   const std::string& path_;
+  const std::vector<FieldInfo>* types_;
   std::vector<Column> cols_;
   lxw_workbook* wb_ = nullptr;
   lxw_worksheet* ws_ = nullptr;
@@ -453,10 +464,13 @@ std::string creation_stamp(const core::DateTime& when) {
          " @ " + time + (hour >= 12 ? "pm" : "am");
 }
 
-Status write_workbook(core::Env& env, const std::string& path, const Layout& layout,
-                      ReportSource& source, const WorkbookOptions& options) {
+namespace {
+
+Status write_sheet(core::Env& env, const std::string& path, const Layout& layout,
+                   ReportSource& source, const WorkbookOptions& options,
+                   const std::vector<FieldInfo>* types) {
   INV_ASSIGN_OR_RETURN(std::unique_ptr<Prepared> p, Prepared::prepare(layout, source, options.run));
-  Writer w(*p, options, path);
+  Writer w(*p, options, path, types);
   INV_RETURN_IF_ERROR(w.columns());
 
   // libxlsxwriter writes a named file with its own stdio: reserve a name in the
@@ -491,6 +505,34 @@ Status write_workbook(core::Env& env, const std::string& path, const Layout& lay
     return bytes.status();
   }
   return core::write_file_atomic(env, path, *bytes);
+}
+
+}  // namespace
+
+Status write_workbook(core::Env& env, const std::string& path, const Layout& layout,
+                      ReportSource& source, const WorkbookOptions& options) {
+  return write_sheet(env, path, layout, source, options, nullptr);
+}
+
+Status write_table_workbook(core::Env& env, const std::string& path, ReportSource& source,
+                            const std::vector<FieldInfo>& columns,
+                            const WorkbookOptions& options) {
+  if (columns.empty()) {
+    return Status::InvalidArgument("workbook: no columns to write");
+  }
+  // A layout of one detail column per field, left to right in the given order.
+  Layout layout;
+  layout.name = options.sheet_name.empty() ? "Sheet1" : options.sheet_name;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    Element e;
+    e.kind = ElementKind::kText;
+    e.name = columns[i].name;
+    e.expr = columns[i].name;
+    e.box = RectF{static_cast<double>(i), 0, 1, 1};
+    layout.detail.elements.push_back(std::move(e));
+  }
+  layout.detail.height = 1;
+  return write_sheet(env, path, layout, source, options, &columns);
 }
 
 Result<std::string> export_workbook(ui::Host& host, core::Env& env, const Layout& layout,

@@ -14,6 +14,8 @@
 // datetimes "yyyy/mm/dd;@"; totals "#,##0" (with "." and the decimals), currency totals
 // the currency format. Values go in as values (numbers as numbers, dates as dates), not
 // as the report's formatted text.
+// write_table_workbook() makes the same sheet from whole records: one column per given
+// field, titled by its name, formatted by the type given for it.
 // Page setup: rows 1 and 2 repeat on every page, the print area is A1 to the last
 // total, left header the given text (the workbook's path by default), left footer the
 // creation stamp, right footer "Page &P of &N", centred across the page, portrait,
@@ -21,6 +23,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/core/date.h"
 #include "platform/core/env.h"
@@ -50,6 +53,17 @@ struct WorkbookOptions {
 // the Env's failures. On failure `path` is unchanged.
 core::Status write_workbook(core::Env& env, const std::string& path, const Layout& layout,
                             ReportSource& source, const WorkbookOptions& options = {});
+
+// The workbook of whole records of the source's driving alias: one column per entry of
+// `columns`, in that order, titled by its name and holding the field of that name,
+// formatted and totalled by the entry's type and decimals (which may differ from the
+// source's own: a table copied to the older format keeps its original types here).
+// The sheet is named `options.sheet_name` ("Sheet1" when empty). Failures as
+// write_workbook(); kInvalidArgument for no columns; kNotFound (nothing written) for a
+// column the source does not have.
+core::Status write_table_workbook(core::Env& env, const std::string& path, ReportSource& source,
+                                  const std::vector<FieldInfo>& columns,
+                                  const WorkbookOptions& options = {});
 
 // "Created on Monday, March 4, 2024 @ 4:45pm": weekday, month, day without leading zero,
 // year; the hour without leading zero and minus 12 from 13 to 23, two digits from 0 to
