@@ -1,0 +1,59 @@
+// Review pictures of the table list's first pages through the Qt renderer:
+// <build>/review/app_filestat.png ("All") and app_filest1.png ("QMR"), or into
+// INV_REVIEW_DIR.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+// The data headers come before Qt's: Qt defines the word `emit` as a macro.
+#include "app/forms/selfiles.h"
+#include "app/libs/quillmere_rpt.h"
+#include "app/temp/hvljidx.h"
+#include "platform/core/memory_env.h"
+#include "platform/report/engine.h"
+#include "platform/report/layout.h"
+#include "tests/support/app_fixture.h"
+
+#include <QApplication>
+#include <QImage>
+
+#include "platform/qtui/report_render.h"
+#include "tests/support/review_picture.h"
+
+namespace {
+
+TEST(AppReview, TableListPages) {
+  std::unique_ptr<QApplication> app = testing_support::review_application();
+  core::MemoryEnv env;
+  testing_support::AppFixture fixture(env, "/work");
+  fixture.install("filestat");
+  ASSERT_TRUE(
+      temp::run_index_program(fixture.program(), *temp::find_index_program("temp/filestat")).ok());
+  data::Session session(fixture.catalog(), &fixture.program().vars());
+  data::UseOptions use;
+  use.order = "tablename";
+  ASSERT_TRUE(session.use(fixture.table_path("filestat"), use).ok());
+  for (const char* entry : {"All", "QMR"}) {
+    ASSERT_TRUE(fixture.program().vars().set_or_create("selmod", core::Value::text(entry)).ok());
+    ASSERT_TRUE(session.selected()->set_filter(forms::module_filter(entry).value()).ok());
+    const std::string name(forms::module_layout(entry));
+    auto layout = report::load_layout(*core::posix_env(), std::string(INV_SOURCE_DIR) + "/app/reports",
+                                      name);
+    ASSERT_TRUE(layout.ok()) << layout.status().to_string();
+    libs::SessionSource source(session, "filestat");
+    auto doc = report::run_report(*layout, source);
+    ASSERT_TRUE(doc.ok()) << doc.status().to_string();
+    auto pages = qtui::render_png(*doc, 100);
+    ASSERT_TRUE(pages.ok()) << pages.status().to_string();
+    ASSERT_FALSE(pages->empty());
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(pages->front().data()),
+                                   static_cast<int>(pages->front().size()), "PNG"));
+    EXPECT_EQ(image.width(), 850);
+    const QString path = testing_support::review_dir() + "/app_" + QString::fromStdString(name) + ".png";
+    ASSERT_TRUE(image.save(path));
+  }
+}
+
+}  // namespace
