@@ -26,13 +26,6 @@ core::Value num(int64_t units, int scale) {
   return Value::number(core::Decimal::from_units(units, scale));
 }
 
-// The column letters of 1-based column `n`.
-std::string letters(int n) {
-  std::string s;
-  for (; n > 0; n = (n - 1) / 26) s.insert(s.begin(), static_cast<char>('A' + (n - 1) % 26));
-  return s;
-}
-
 // A sheet read back: cells by reference, shared strings, styles.
 struct Sheet {
   explicit Sheet(const std::string& bytes) {
@@ -224,7 +217,9 @@ TEST_F(XlExport, MissingTableAndNoRecords) {
     }
     ASSERT_EQ(waits.size(), c.waits.size()) << c.path;
     EXPECT_EQ(waits[0], c.waits[0]);
-    if (c.waits.size() > 1) EXPECT_EQ(waits[1].rfind(forms::kDeletingWorkFile, 0), 0u);
+    if (c.waits.size() > 1) {
+      EXPECT_EQ(waits[1].rfind(forms::kDeletingWorkFile, 0), 0u);
+    }
     EXPECT_TRUE(work_files().empty()) << c.path;
   }
   EXPECT_TRUE(app_.host().viewer_files().empty());
@@ -265,10 +260,14 @@ TEST_F(XlExport, ReplaceQuestions) {
     ASSERT_GE(boxes.size(), c.answers.size());
     EXPECT_EQ(boxes[0]->icon, ui::Icon::kQuestion);
     EXPECT_EQ(boxes[0]->buttons, ui::Buttons::kYesNo);
-    if (c.answers.size() > 1) EXPECT_EQ(boxes[1]->icon, ui::Icon::kExclamation);
+    if (c.answers.size() > 1) {
+      EXPECT_EQ(boxes[1]->icon, ui::Icon::kExclamation);
+    }
     const std::string now = core::read_file(app_.env(), workbook).value();
     EXPECT_EQ(now == "old", !c.replaced);
-    if (c.replaced) EXPECT_EQ(Sheet(now).text("A3"), "A1");
+    if (c.replaced) {
+      EXPECT_EQ(Sheet(now).text("A3"), "A1");
+    }
   }
   EXPECT_EQ(app_.host().viewer_files(), std::vector<std::string>{workbook});
   EXPECT_TRUE(app_.failures().empty()) << app_.failures()[0];

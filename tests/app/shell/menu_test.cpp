@@ -21,7 +21,7 @@ namespace {
 
 // Bars whose module has landed: they run the module itself.
 const std::set<std::string> kLanded = {"temp/hvljidx", "forms/sysvarj", "temp/updhvlj",
-                                       "temp/chkdata"};
+                                       "temp/chkdata", "forms/xlexport", "temp/selfiles"};
 
 using Outcome = temp::Program::Outcome;
 

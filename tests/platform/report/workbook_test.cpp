@@ -239,3 +239,40 @@ TEST_F(Workbook, ExportSavesOrOpens) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whole records: the given fields in the given order, formatted by the types given
+// (which win over the source's own), titled by the field names.
+TEST_F(Workbook, TableColumnsByGivenTypes) {
+  auto source = item_source(grouped_items());
+  core::MemoryEnv env;
+  report::WorkbookOptions o = options();
+  o.sheet_name = "_K3Z09QA";
+  const std::vector<report::FieldInfo> columns = {
+      {"QTYHAND", table::FieldType::kNumeric, 10, 1},
+      {"TAGNUM", table::FieldType::kCharacter, 18, 0},
+      {"ACOST", table::FieldType::kCurrency, 8, 4}};
+  ASSERT_TRUE(report::write_table_workbook(env, "/t.xlsx", *source, columns, o).ok());
+  auto parts = unzip(core::read_file(env, "/t.xlsx").value());
+  auto c = cells(parts["xl/worksheets/sheet1.xml"]);
+  const std::string& styles = parts["xl/styles.xml"];
+  EXPECT_EQ(format_of(styles, style_of(c["A3"])), "0.0");
+  EXPECT_EQ(format_of(styles, style_of(c["B3"])), "@");
+  EXPECT_EQ(unescape(format_of(styles, style_of(c["C3"]))), "$#,##0.00");
+  EXPECT_NE(c["A8"].find("<f>SUM(A3:A7)</f>"), std::string::npos) << c["A8"];
+  EXPECT_EQ(format_of(styles, style_of(c["A8"])), "#,##0.0");
+  EXPECT_EQ(c.count("B8"), 0u);
+  EXPECT_EQ(c.count("D1"), 0u);
+  EXPECT_NE(parts["xl/workbook.xml"].find("_K3Z09QA!$A$1:$C$8"), std::string::npos);
+
+  EXPECT_EQ(report::write_table_workbook(env, "/t2.xlsx", *source, {}, o).code(),
+            core::StatusCode::kInvalidArgument);
+  EXPECT_EQ(report::write_table_workbook(env, "/t2.xlsx", *source,
+                                         {{"NOSUCH", table::FieldType::kCharacter, 4, 0}}, o)
+                .code(),
+            core::StatusCode::kNotFound);
+  EXPECT_FALSE(env.exists("/t2.xlsx"));
+}
+
+}  // namespace
