@@ -171,7 +171,7 @@ TEST_F(Selfiles, ModuleAndAllThroughTheirLayouts) {
   auto& form = dynamic_cast<libs::rptform&>(*f.form());
   EXPECT_FALSE(form.session().find("filestat")->has_filter());
   f.click("cmdexit");
-  EXPECT_FALSE(form.is_open());
+  EXPECT_EQ(app_.program().runtime().find_form("forms/selfiles"), nullptr);
   ASSERT_EQ(app_.host().previews().size(), 1u);
   EXPECT_EQ(app_.host().previews()[0].title, "filestat");
   ASSERT_EQ(app_.host().printed().size(), 1u);
