@@ -163,7 +163,7 @@ TEST_F(FrameworkBarsTest, UserLoginEndsTheRunWhenNoUserLogsIn) {
 
 TEST_F(FrameworkBarsTest, UserLoginAgainstAppUserKeepsTheRun) {
   table::Catalog catalog(env_);
-  ASSERT_TRUE(framework::UserStore(catalog, "/run/AppUser", 32)
+  ASSERT_TRUE(framework::UserStore(catalog, "/run/AppUser", {1, 1})
                   .create_with_administrator("garage", "lug nut wrench")
                   .ok());
   start();
