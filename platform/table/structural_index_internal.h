@@ -40,6 +40,10 @@ struct StructuralIndex::Tag {
   KeyType type = KeyType::kCharacter;
   uint32_t key_length = 0;
   core::Status problem;  // not ok: writes are refused
+
+  // A tag about to be created as `spec`, its expressions compiled.
+  static core::Result<std::unique_ptr<Tag>> from_layout(Table& table, KeyCompiler& compiler,
+                                                        const TagLayout& spec);
 };
 
 struct StructuralIndex::Pending {

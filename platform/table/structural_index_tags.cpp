@@ -47,6 +47,26 @@ std::string new_index_path(const std::string& table_path) {
 
 }  // namespace
 
+core::Result<std::unique_ptr<StructuralIndex::Tag>> StructuralIndex::Tag::from_layout(
+    Table& table, KeyCompiler& compiler, const TagLayout& spec) {
+  auto t = std::make_unique<Tag>();
+  t->info.name = spec.name;
+  t->info.key_expression = spec.key_expression;
+  t->info.for_expression = spec.for_expression;
+  t->info.key_length = spec.key_length;
+  t->info.descending = spec.descending;
+  t->info.kind = spec.kind;
+  t->info.key_type = spec.key_type;
+  t->info.key_type_known = true;
+  t->type = spec.key_type;
+  t->key_length = spec.key_length;
+  INV_ASSIGN_OR_RETURN(t->key, compiler.compile(table, spec.key_expression));
+  if (!spec.for_expression.empty()) {
+    INV_ASSIGN_OR_RETURN(t->filter, compiler.compile(table, spec.for_expression));
+  }
+  return t;
+}
+
 core::Status create_tag(Table& table, KeyCompiler& compiler, const TagDefinition& def) {
   return create_tags(table, compiler, {def});
 }
@@ -135,21 +155,7 @@ core::Status create_tags(Table& table, KeyCompiler& compiler,
   const size_t first_new = idx->tags_.size();
   std::vector<size_t> new_tags;
   for (const TagLayout& spec : specs) {
-    auto t = std::make_unique<StructuralIndex::Tag>();
-    t->info.name = spec.name;
-    t->info.key_expression = spec.key_expression;
-    t->info.for_expression = spec.for_expression;
-    t->info.key_length = spec.key_length;
-    t->info.descending = spec.descending;
-    t->info.kind = spec.kind;
-    t->info.key_type = spec.key_type;
-    t->info.key_type_known = true;
-    t->type = spec.key_type;
-    t->key_length = spec.key_length;
-    INV_ASSIGN_OR_RETURN(t->key, compiler.compile(table, spec.key_expression));
-    if (!spec.for_expression.empty()) {
-      INV_ASSIGN_OR_RETURN(t->filter, compiler.compile(table, spec.for_expression));
-    }
+    INV_ASSIGN_OR_RETURN(auto t, StructuralIndex::Tag::from_layout(table, compiler, spec));
     new_tags.push_back(idx->tags_.size());
     idx->tags_.push_back(std::move(t));
   }
@@ -281,16 +287,7 @@ core::Status rebuild_index(Table& table, KeyCompiler& compiler,
   StructuralIndex scratch(table, compiler);
   std::vector<size_t> all;
   for (const TagLayout& spec : specs) {
-    auto t = std::make_unique<StructuralIndex::Tag>();
-    t->info.name = spec.name;
-    t->info.key_expression = spec.key_expression;
-    t->info.for_expression = spec.for_expression;
-    t->type = spec.key_type;
-    t->key_length = spec.key_length;
-    INV_ASSIGN_OR_RETURN(t->key, compiler.compile(table, spec.key_expression));
-    if (!spec.for_expression.empty()) {
-      INV_ASSIGN_OR_RETURN(t->filter, compiler.compile(table, spec.for_expression));
-    }
+    INV_ASSIGN_OR_RETURN(auto t, StructuralIndex::Tag::from_layout(table, compiler, spec));
     all.push_back(scratch.tags_.size());
     scratch.tags_.push_back(std::move(t));
   }
