@@ -355,14 +355,4 @@ BENCHMARK(BM_SqliteSameIndexes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-    return 1;
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  // The folder holds well over a gigabyte; nothing reuses it.
-  std::filesystem::remove_all(bench_dir());
-  return 0;
-}
+BENCHMARK_MAIN();
