@@ -26,8 +26,10 @@
 // say "Inventory Receipts  File" (two blanks).
 //
 // A failure the run cannot foresee (a pack, a clean-up write or a tag build that
-// fails) goes to the host's error report; that table is then left as the failure
-// left it and the run goes on with the next program.
+// fails) goes to the host's error report with the table's title and name; that table
+// is then left as the failure left it and the run goes on with the next program. A
+// pack that fails leaving the table unchanged is followed by the tag build all the
+// same (the clean-ups wait for the next run), so the table keeps an index.
 #pragma once
 
 #include <string_view>
