@@ -87,6 +87,17 @@ core::Status run_index_program(Program& program, const IndexProgram& p) {
   }
   INV_RETURN_IF_ERROR(opened.status());
   const std::shared_ptr<table::Table> t = std::move(opened).value();
+  // A count the file disagrees with is damage to repair first; passing it over would
+  // let the pack settle it without a word.
+  for (const table::TableWarning& w : t->warnings()) {
+    if (w.kind == table::TableWarning::Kind::kCountPastEnd ||
+        w.kind == table::TableWarning::Kind::kRecordsPastCount) {
+      return core::Status::Corruption(text(p.title_alone) + " (" + text(p.table) +
+                                      "): " + w.message +
+                                      "; not indexed, its old index is kept (run Scan and "
+                                      "Repair Data Files)");
+    }
+  }
 
   switch (p.kind) {
     case IndexProgram::Kind::kTemplate:
