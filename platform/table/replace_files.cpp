@@ -1,10 +1,10 @@
 #include "platform/table/replace_files.h"
 
-#include <algorithm>
 #include <optional>
 
 #include "platform/table/dbf_format.h"
 #include "platform/table/replace_format.h"
+#include "platform/table/table_ops.h"
 
 namespace table {
 
@@ -154,14 +154,7 @@ core::Status carry_out(core::Env& env, const std::string& folder, const std::vec
 }  // namespace
 
 std::string replacement_intent_path(const std::string& table_path) {
-  const size_t slash = table_path.find_last_of('/');
-  const size_t dot = table_path.find_last_of('.');
-  const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  const std::string stem = has_ext ? table_path.substr(0, dot) : table_path;
-  const std::string ext = has_ext ? table_path.substr(dot + 1) : std::string();
-  const bool upper = !ext.empty() && std::none_of(ext.begin(), ext.end(),
-                                                  [](char c) { return c >= 'a' && c <= 'z'; });
-  return stem + std::string(upper ? rpl::kExtensionUpper : rpl::kExtension);
+  return companion_path_for(table_path, rpl::kExtension);
 }
 
 core::Result<std::unique_ptr<core::File>> replace_table_files(core::Env& env,

@@ -28,7 +28,6 @@
 namespace table::rpl {
 
 inline constexpr std::string_view kExtension = ".rpl";
-inline constexpr std::string_view kExtensionUpper = ".RPL";
 inline constexpr std::string_view kFirstLine = "table files replacement 1";
 inline constexpr std::string_view kRename = "rename";
 inline constexpr std::string_view kRemove = "remove";

@@ -18,11 +18,7 @@
 
 namespace {
 
-using core::Value;
 using table::Catalog;
-using table::FieldSpec;
-using table::FieldType;
-using table::FieldValue;
 using table::ShareMode;
 using table::Table;
 
@@ -46,21 +42,10 @@ class ReplaceFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_OK(base_.create_dir(kDir));
+    table_testing::make_item_table(base_, kTable, 8);
     Catalog catalog(base_);
-    const std::vector<FieldSpec> fields = {{"ITEM", FieldType::kCharacter, 8, 0},
-                                           {"QTY", FieldType::kNumeric, 5, 0},
-                                           {"NOTES", FieldType::kMemo, 0, 0}};
-    ASSERT_OK(table::create_table(catalog, kTable, fields));
     auto t = catalog.open(kTable);
     ASSERT_OK(t);
-    for (int i = 1; i <= 8; ++i) {
-      std::vector<FieldValue> v = {{0, Value::text("ITEM" + std::to_string(i))},
-                                   {1, Value::integer(i)}};
-      if (i != 5) {
-        v.push_back({2, Value::text("notes of " + std::to_string(i) + std::string(20 * i, '.'))});
-      }
-      ASSERT_OK((*t)->append(v));
-    }
     // Deleted records in front, so that every memo moves in the packed file.
     ASSERT_OK((*t)->delete_record(1));
     ASSERT_OK((*t)->delete_record(4));
@@ -69,27 +54,9 @@ class ReplaceFilesTest : public ::testing::Test {
     snapshot_ = files();
   }
 
-  std::map<std::string, std::string> files() {
-    std::map<std::string, std::string> out;
-    auto entries = base_.list(kDir);
-    EXPECT_OK(entries);
-    for (const auto& e : *entries) {
-      out[e.name] = *core::read_file(base_, std::string(kDir) + "/" + e.name);
-    }
-    return out;
-  }
+  std::map<std::string, std::string> files() { return table_testing::folder_files(base_, kDir); }
 
-  void restore() {
-    for (const auto& [name, bytes] : files()) {
-      (void)bytes;
-      if (snapshot_.count(name) == 0) {
-        ASSERT_OK(base_.remove(std::string(kDir) + "/" + name));
-      }
-    }
-    for (const auto& [name, bytes] : snapshot_) {
-      ASSERT_OK(core::write_file_atomic(base_, std::string(kDir) + "/" + name, bytes));
-    }
-  }
+  void restore() { table_testing::restore_folder(base_, kDir, snapshot_); }
 
   core::MemoryEnv base_;
   std::string live_;  // the live records and memos before, as canonical lines
@@ -181,10 +148,11 @@ TEST_F(ReplaceFilesTest, DamagedIntentKeepsTheTableClosed) {
   const std::string intent = table::replacement_intent_path(kTable);
   EXPECT_EQ(intent, "/data/parts.rpl");
   EXPECT_EQ(table::replacement_intent_path("/data/PARTS.DBF"), "/data/PARTS.RPL");
-  for (const std::string text : {std::string("table files replacement 1\nrename\ta.dbf\n"),
-                                 std::string("something else\nend\n"),
-                                 std::string("table files replacement 1\nmove\ta\tb\nend\n"),
-                                 std::string("table files replacement 1\nrename\ta/b\tc\nend\n")}) {
+  for (const std::string& text :
+       {std::string("table files replacement 1\nrename\ta.dbf\n"),
+        std::string("something else\nend\n"),
+        std::string("table files replacement 1\nmove\ta\tb\nend\n"),
+        std::string("table files replacement 1\nrename\ta/b\tc\nend\n")}) {
     SCOPED_TRACE(text);
     ASSERT_OK(core::write_file_atomic(base_, intent, text));
     Catalog catalog(base_);
