@@ -26,8 +26,12 @@
 // say "Inventory Receipts  File" (two blanks).
 //
 // A failure the run cannot foresee (a pack, a clean-up write or a tag build that
-// fails) goes to the host's error report; that table is then left as the failure
-// left it and the run goes on with the next program.
+// fails) goes to the host's error report with the table's title and name; that table
+// is then left as the failure left it and the run goes on with the next program. A
+// pack that fails leaving the table unchanged is followed by the tag build all the
+// same (the clean-ups wait for the next run), so the table keeps an index. A table
+// whose header count the file disagrees with (a count it cannot hold, or records past
+// it) is reported and left alone with its old index, for the table check to repair.
 #pragma once
 
 #include <string_view>

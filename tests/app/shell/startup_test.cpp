@@ -159,6 +159,22 @@ TEST_F(StartupTest, MissingControlRefusesTheStart) {
   EXPECT_FALSE(program().lock_held());
 }
 
+// An empty control.mem is one cut off before its first byte: refused as a truncated
+// one is, rather than started with no configuration.
+TEST_F(StartupTest, EmptyOrTruncatedControlRefusesTheStart) {
+  write_mem("control.mem", {{"cfi", text("/d/")}});
+  const std::string whole = *core::read_file(env_, std::string(kFolder) + "/control.mem");
+  for (const std::string& bytes : {std::string(), whole.substr(0, whole.size() / 2)}) {
+    SCOPED_TRACE(bytes.size());
+    ASSERT_TRUE(core::write_file_atomic(env_, std::string(kFolder) + "/control.mem", bytes).ok());
+    host_.answer_box(ui::Answer::kOk);
+    EXPECT_EQ(start(), Outcome::kEnded);
+    ASSERT_FALSE(host_.messages().empty());
+    EXPECT_EQ(host_.messages().back().icon, ui::Icon::kStop);
+    EXPECT_NE(host_.messages().back().text.find("control.mem"), std::string::npos);
+  }
+}
+
 TEST_F(StartupTest, SecondCopyIsRefusedBeforeAnyPasswordPrompt) {
   write_control();
   write_mem("PWORD.MEM", {{"xxpwenter", text("secret")}});
