@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/libs/schema.h"
+#include "app/libs/program.h"
 #include "app/temp/hvljv9_app.h"
 #include "platform/core/env.h"
 #include "platform/core/value.h"
@@ -48,12 +49,12 @@ class AppFixture {
     for (const auto& v : extra) vars.push_back(v);
     for (const auto& [name, value] : vars) EXPECT_TRUE(mem.set(name, value).ok()) << name;
     EXPECT_TRUE(mem.write(env_, folder_ + "/control.mem").ok());
-    temp::StartOptions options;
+    libs::StartOptions options;
     options.env = &env_;
     options.folder = folder_;
     options.workstation = "TESTSTATION";
     options.temp_folder = folder_ + "/";
-    program_ = std::make_unique<temp::Program>(runtime_, options);
+    program_ = std::make_unique<libs::Program>(runtime_, options);
     EXPECT_TRUE(program_->restore_configuration());
   }
 
@@ -64,7 +65,7 @@ class AppFixture {
   core::Env& env() { return env_; }
   ui::HeadlessHost& host() { return host_; }
   ui::Runtime& runtime() { return runtime_; }
-  temp::Program& program() { return *program_; }
+  libs::Program& program() { return *program_; }
   table::Catalog& catalog() { return program_->catalog(); }
   const std::string& folder() const { return folder_; }
   std::string data_dir() const { return folder_ + "/data/"; }
@@ -111,7 +112,7 @@ class AppFixture {
   std::vector<std::string> failures_;
   ui::HeadlessHost host_;
   ui::Runtime runtime_;
-  std::unique_ptr<temp::Program> program_;
+  std::unique_ptr<libs::Program> program_;
 };
 
 }  // namespace testing_support
