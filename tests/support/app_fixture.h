@@ -22,6 +22,7 @@
 #include "platform/core/value.h"
 #include "platform/data/mem_file.h"
 #include "platform/table/table.h"
+#include "platform/table/table_ops.h"
 #include "platform/ui/headless_host.h"
 #include "platform/ui/runtime.h"
 
@@ -87,6 +88,21 @@ class AppFixture {
     const std::string path = table_path(name);
     EXPECT_TRUE(app::schema::write_template(catalog(), *def, path).ok()) << name;
     return path;
+  }
+
+  // Builds the index tags of an installed table's structure.
+  void index(const std::string& name) {
+    const app::schema::TableDef* def = app::schema::find_table(name);
+    ASSERT_NE(def, nullptr) << name;
+    std::vector<table::TagDefinition> tags;
+    for (const auto& t : def->tags) {
+      tags.emplace_back(t.name, t.key, t.for_clause, table::TagKind::kRegular, t.descending);
+    }
+    table::OpenOptions exclusive;
+    exclusive.mode = table::ShareMode::kExclusive;
+    auto t = catalog().open(table_path(name), exclusive);
+    ASSERT_TRUE(t.ok()) << t.status().to_string();
+    ASSERT_TRUE(table::create_tags(**t, *catalog().key_compiler(), tags).ok()) << name;
   }
 
   // Appends one record to an installed table, fields by name.
