@@ -248,8 +248,8 @@ void TextBox::show_value(const Value& value) {
 }
 
 void TextBox::load_binding() {
-  if (!bound() || form().data() == nullptr) return;
-  configure();
+  if (!bound()) return;
+  if (form().data() != nullptr) configure();
   Control::load_binding();
 }
 
