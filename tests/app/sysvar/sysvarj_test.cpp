@@ -516,6 +516,25 @@ INSTANTIATE_TEST_SUITE_P(
                       PopupCase{"OnAButton", "cmdconfirm", "F10", true, ""}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
+// The real location picker: F10 on the default location lists rinvloc, and the row
+// chosen becomes cfinvloc; no table changes.
+TEST_F(SysvarjTest, F10OnTheDefaultLocationPicksFromTheLocationTable) {
+  Station run(env_, "/run");
+  run.app.install("rinvloc");
+  for (const char* loc : {"YARD", "MAIN", "NORTH"}) run.app.add("rinvloc", {{"loc", text(loc)}});
+  run.app.index("rinvloc");
+  run.app.host().when_opens("forms/getinvl", ui::Script().double_click_row("list", 2));
+  ui::FormDriver form = run.open();
+  form.focus("txtinvloc");
+  form.press("F10");
+  EXPECT_EQ(run.var("cfinvloc"), "NORTH     ");
+  EXPECT_EQ(form.text("txtinvloc"), "NORTH     ");
+  EXPECT_EQ(run.var("popfield1"), "cfinvloc");
+  EXPECT_EQ(run.app.program().popup(), nullptr) << "the request ended with the call";
+  EXPECT_TRUE(run.texts().empty());
+  form.click("cmdabort");
+}
+
 TEST_F(SysvarjTest, ACounterTableThatCannotOpenRefusesTheForm) {
   Station run(env_, "/run");
   ASSERT_TRUE(env_.remove(run.app.table_path("hvljpono")).ok());
