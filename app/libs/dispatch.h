@@ -43,7 +43,7 @@ inline constexpr std::string_view kNoPopup = "Popup selection is not available f
 struct TargetTest {
   enum class Kind { kExact, kStrict, kAt };
   Kind kind = Kind::kExact;
-  std::string text;
+  std::string text = {};
   int position = 1;
 
   bool matches(std::string_view target) const;
@@ -54,12 +54,12 @@ TargetTest strict(std::string text);
 TargetTest at(std::string text, int position);
 
 struct Rule {
-  TargetTest test;
-  std::string opens;    // the form or routine ("forms/getinvl", "temp/getgreqh")
-  std::string needs;    // the table whose file must exist in the data folder; "" none
-  std::string missing;  // shown when it does not
+  TargetTest test = {};
+  std::string opens = {};    // the form or routine ("forms/getinvl", "temp/getgreqh")
+  std::string needs = {};    // the table whose file must exist in the data folder; "" none
+  std::string missing = {};  // shown when it does not
   // A further condition on the run; none: always.
-  std::function<bool(Program&)> when;
+  std::function<bool(Program&)> when = {};
 };
 
 // The first rule of `rules` for `target` (test and condition), or nullptr.

@@ -32,13 +32,13 @@ enum class Place { kNewRow, kSameRow, kBeside, kBar };
 
 struct ControlDecl {
   Ctl kind = Ctl::kText;
-  std::string name;
-  std::string caption;  // the label before the field; a button's or check box's own
-  std::string binding;  // "" unbound
+  std::string name = {};
+  std::string caption = {};  // the label before the field; a button's or check box's own
+  std::string binding = {};  // "" unbound
   int width = 0;        // pixels; 0: the layout's default for the kind
   int length = 0;       // characters a text field holds; 0: the binding's width
-  std::string mask;     // input mask
-  std::string format;   // format codes ("!", "K")
+  std::string mask = {};     // input mask
+  std::string format = {};   // format codes ("!", "K")
   bool read_only = false;
   char access = 0;      // the access letter of a button, marked in its caption
   int tab = 0;          // tab index; 0: declaration order
@@ -48,7 +48,7 @@ struct ControlDecl {
   int gap = 0;          // extra pixels above a new row
   int rows = 1;         // height in rows
   bool tab_stop = true;
-  std::vector<std::string> items;  // fixed items of a list
+  std::vector<std::string> items = {};  // fixed items of a list
 };
 
 struct LayoutColumn {

@@ -42,45 +42,45 @@ namespace libs {
 class picker;
 
 struct PickerColumn {
-  std::string field;
-  std::string heading;
+  std::string field = {};
+  std::string heading = {};
   int width = 0;  // pixels; 0: from the field's width
 };
 
 struct PickerButton {
   enum class Kind { kReorder, kHandOver, kAction };
   Kind kind = Kind::kAction;
-  std::string name;
-  std::string caption;
-  std::string tag;   // kReorder: the tag the list takes
-  std::string twin;  // kHandOver: the picker opened in this one's place
-  std::function<void(picker&)> action;  // kAction
+  std::string name = {};
+  std::string caption = {};
+  std::string tag = {};   // kReorder: the tag the list takes
+  std::string twin = {};  // kHandOver: the picker opened in this one's place
+  std::function<void(picker&)> action = {};  // kAction
 };
 
 struct KeyRule {
-  std::string field;                   // of the picker's table: the key written
-  std::vector<TargetTest> variables;   // targets that name a variable
+  std::string field = {};                   // of the picker's table: the key written
+  std::vector<TargetTest> variables = {};   // targets that name a variable
 };
 
 struct FillRule {
-  std::string target;  // the exact pop-up target
+  std::string target = {};  // the exact pop-up target
   // (field of the target's alias, field of the chosen row) pairs, copied in order.
-  std::vector<std::pair<std::string, std::string>> copies;
+  std::vector<std::pair<std::string, std::string>> copies = {};
   // A further step after the copies; its failure is shown as a write's.
-  std::function<core::Status(picker&)> step;
+  std::function<core::Status(picker&)> step = {};
 };
 
 struct PickerDecl {
-  std::string caption;
-  std::string title;
-  std::string table;
-  std::string alias;
-  std::string order;
-  std::string filter;
-  std::vector<PickerColumn> columns;
-  std::vector<PickerButton> buttons;
-  KeyRule key;
-  std::vector<FillRule> fills;
+  std::string caption = {};
+  std::string title = {};
+  std::string table = {};
+  std::string alias = {};
+  std::string order = {};
+  std::string filter = {};
+  std::vector<PickerColumn> columns = {};
+  std::vector<PickerButton> buttons = {};
+  KeyRule key = {};
+  std::vector<FillRule> fills = {};
   bool maximized = false;
 };
 
