@@ -25,6 +25,7 @@
 #include "platform/table/table_ops.h"
 #include "platform/ui/headless_host.h"
 #include "platform/ui/runtime.h"
+#include "tests/support/test_util.h"
 
 namespace testing_support {
 
@@ -129,6 +130,22 @@ class AppFixture {
   ui::HeadlessHost host_;
   ui::Runtime runtime_;
   std::unique_ptr<libs::Program> program_;
+};
+
+// The base of tests of the form bases: a working folder on disk (tables the peer
+// process can open), its run, and the run's parts under short names. A test fails at
+// its end when the host recorded a failure.
+class DiskAppTest : public ::testing::Test {
+ protected:
+  void TearDown() override { EXPECT_TRUE(failures_.empty()) << failures_.front(); }
+
+  TempDir folder_;
+  AppFixture app_{*core::posix_env(), folder_.path().string() + "/run"};
+  libs::Program& program_ = app_.program();
+  table::Catalog& catalog_ = app_.catalog();
+  ui::HeadlessHost& host_ = app_.host();
+  ui::Runtime& rt_ = app_.runtime();
+  const std::vector<std::string>& failures_ = app_.failures();
 };
 
 }  // namespace testing_support

@@ -14,19 +14,7 @@
 
 namespace {
 
-class FrameTest : public ::testing::Test {
- protected:
-  FrameTest() = default;
-  void TearDown() override { EXPECT_TRUE(failures_.empty()) << failures_.front(); }
-
-  testing_support::TempDir folder_;
-  testing_support::AppFixture app_{*core::posix_env(), folder_.path().string() + "/run"};
-  libs::Program& program_ = app_.program();
-  table::Catalog& catalog_ = app_.catalog();
-  ui::HeadlessHost& host_ = app_.host();
-  ui::Runtime& rt_ = app_.runtime();
-  const std::vector<std::string>& failures_ = app_.failures();
-};
+class FrameTest : public testing_support::DiskAppTest {};
 
 class TwoPages : public libs::qmframe {
  public:

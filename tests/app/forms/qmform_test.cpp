@@ -45,9 +45,8 @@ class TestForm : public libs::qmform {
   std::string dir_;
 };
 
-class QmformTest : public ::testing::Test {
+class QmformTest : public testing_support::DiskAppTest {
  protected:
-  QmformTest() = default;
 
   void SetUp() override {
     make("items.dbf", {{"TAGNUM", table::FieldType::kCharacter, 10},
@@ -60,7 +59,6 @@ class QmformTest : public ::testing::Test {
     rt_.handle_input([&] { rt_.show(*form_); });
     ASSERT_TRUE(form_->is_open());
   }
-  void TearDown() override { EXPECT_TRUE(failures_.empty()) << failures_.front(); }
 
   std::string dir() const { return folder_.path().string(); }
   void make(const std::string& name, std::vector<table::FieldSpec> fields,
@@ -90,13 +88,6 @@ class QmformTest : public ::testing::Test {
     return host_.messages().empty() ? none : host_.messages().back();
   }
 
-  testing_support::TempDir folder_;
-  testing_support::AppFixture app_{*core::posix_env(), folder_.path().string() + "/run"};
-  libs::Program& program_ = app_.program();
-  table::Catalog& catalog_ = app_.catalog();
-  ui::HeadlessHost& host_ = app_.host();
-  ui::Runtime& rt_ = app_.runtime();
-  const std::vector<std::string>& failures_ = app_.failures();
   std::unique_ptr<TestForm> form_;
 };
 

@@ -66,9 +66,8 @@ class ReportDialog : public libs::rptform {
   std::string items_;
 };
 
-class RptformTest : public ::testing::Test {
+class RptformTest : public testing_support::DiskAppTest {
  protected:
-  RptformTest() = default;
 
   void SetUp() override {
     const std::string items = folder_.file("items.dbf");
@@ -94,7 +93,6 @@ class RptformTest : public ::testing::Test {
     rt_.handle_input([&] { rt_.show(*form_); });
     ASSERT_TRUE(form_->is_open());
   }
-  void TearDown() override { EXPECT_TRUE(failures_.empty()) << failures_.front(); }
 
   core::Env& env() { return *core::posix_env(); }
   std::string dir() const { return folder_.path().string(); }
@@ -108,14 +106,7 @@ class RptformTest : public ::testing::Test {
     return st;
   }
 
-  testing_support::TempDir folder_;
-  testing_support::AppFixture app_{*core::posix_env(), folder_.path().string() + "/run"};
-  libs::Program& program_ = app_.program();
-  table::Catalog& catalog_ = app_.catalog();
   data::Variables& vars_ = program_.vars();
-  ui::HeadlessHost& host_ = app_.host();
-  ui::Runtime& rt_ = app_.runtime();
-  const std::vector<std::string>& failures_ = app_.failures();
   RecordingRenderer renderer_{*core::posix_env()};
   std::unique_ptr<ReportDialog> form_;
 };
