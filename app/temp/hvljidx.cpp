@@ -1,5 +1,6 @@
 #include "app/temp/hvljidx.h"
 
+#include "app/libs/declare.h"
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,7 +44,7 @@ core::Result<uint32_t> count_deleted(table::Table& t) {
 
 }  // namespace
 
-core::Status run_index_program(Program& program, const IndexProgram& p) {
+core::Status run_index_program(libs::Program& program, const IndexProgram& p) {
   ui::Runtime& rt = program.runtime();
   const app::schema::TableDef* def = app::schema::find_table(p.table);
   if (def == nullptr) {
@@ -145,7 +146,7 @@ core::Status run_index_program(Program& program, const IndexProgram& p) {
   return table::create_tags(*t, *compiler, tag_definitions(*def));
 }
 
-void hvljidx(Program& program) {
+void hvljidx(libs::Program& program) {
   ui::Runtime& rt = program.runtime();
   program.main_session().set_hide_deleted(false);
   for (const IndexProgram& p : index_programs()) {
@@ -161,9 +162,15 @@ void hvljidx(Program& program) {
   (void)rt.keyboard("{ALT+S}");
 }
 
-void register_hvljidx(Program& program) {
+namespace {
+
+void register_hvljidx(libs::Program& program) {
   program.runtime().register_routine("temp/hvljidx", [&program] { hvljidx(program); });
   program.runtime().register_routine("temp/delwork", [&program] { delwork(program); });
 }
+
+const libs::Declare kDeclared(register_hvljidx);
+
+}  // namespace
 
 }  // namespace temp

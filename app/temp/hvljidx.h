@@ -37,7 +37,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/temp/hvljv9_app.h"
+#include "app/libs/program.h"
 #include "platform/core/status.h"
 #include "platform/table/table.h"
 
@@ -69,14 +69,12 @@ const IndexProgram* find_index_program(std::string_view name);
 
 // Runs one index program. Ok also for a table skipped as missing or in use (its
 // message was shown); otherwise the failure, with the table left as it left it.
-core::Status run_index_program(Program& program, const IndexProgram& index_program);
+core::Status run_index_program(libs::Program& program, const IndexProgram& index_program);
 
 // The whole run: deleted records shown in the main data context, the seventeen
 // programs, temp/delwork, deleted records hidden again, the message window cleared,
 // "Indexing completed" (no wait) and {ALT+S} into the keyboard buffer.
-void hvljidx(Program& program);
+void hvljidx(libs::Program& program);
 
-// Registers the routines "temp/hvljidx" and "temp/delwork".
-void register_hvljidx(Program& program);
 
 }  // namespace temp

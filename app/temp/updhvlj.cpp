@@ -1,5 +1,6 @@
 #include "app/temp/updhvlj.h"
 
+#include "app/libs/declare.h"
 #include <memory>
 #include <optional>
 #include <vector>
@@ -246,7 +247,7 @@ core::Status copy_option_marker(core::Env& env, const UpdateFolders& folders) {
   return s.ok() ? s : annotate(s, target);
 }
 
-core::Result<UpdateFolders> update_folders(const Program& program) {
+core::Result<UpdateFolders> update_folders(const libs::Program& program) {
   UpdateFolders folders;
   folders.current = strip_slash(program.path(""));
   folders.templates = join(folders.current, app::templates::kFolderName);
@@ -258,7 +259,7 @@ core::Result<UpdateFolders> update_folders(const Program& program) {
   return folders;
 }
 
-core::Status updhvlj(Program& program) {
+core::Status updhvlj(libs::Program& program) {
   ui::Runtime& runtime = program.runtime();
   core::Env& env = program.env();
   auto finish = [&program, &runtime](core::Status status) {
@@ -315,8 +316,14 @@ core::Status updhvlj(Program& program) {
   return finish(core::Status::Ok());
 }
 
-void register_updhvlj(Program& program) {
+namespace {
+
+void register_updhvlj(libs::Program& program) {
   program.runtime().register_routine("temp/updhvlj", [&program] { (void)updhvlj(program); });
 }
+
+const libs::Declare kDeclared(register_updhvlj);
+
+}  // namespace
 
 }  // namespace temp

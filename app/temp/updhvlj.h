@@ -34,7 +34,7 @@
 #include <string>
 
 #include "app/libs/schema.h"
-#include "app/temp/hvljv9_app.h"
+#include "app/libs/program.h"
 #include "platform/core/env.h"
 #include "platform/core/status.h"
 #include "platform/table/table.h"
@@ -132,13 +132,11 @@ core::Status copy_option_marker(core::Env& env, const UpdateFolders& folders);
 
 // The folders of `program`: NEWTALVO and OLDTALVO under the current folder, the data
 // folder (cfsysdrv + cfi). kNotFound for an unmapped drive.
-core::Result<UpdateFolders> update_folders(const Program& program);
+core::Result<UpdateFolders> update_folders(const libs::Program& program);
 
 // The whole run (file comment). Ok when it ended normally, at any step; otherwise the
 // failure that stopped it (already shown to the user).
-core::Status updhvlj(Program& program);
+core::Status updhvlj(libs::Program& program);
 
-// Registers the routine "temp/updhvlj".
-void register_updhvlj(Program& program);
 
 }  // namespace temp

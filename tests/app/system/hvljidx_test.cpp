@@ -418,7 +418,6 @@ TEST_F(HvljidxTest, MessagesOfARunWithoutVehicleAndSleg) {
   app_.add("raw", {{"tagnum", T("A")}});
   delete_record(app_, "raw", 1);
   // As the menu runs it.
-  temp::register_hvljidx(app_.program());
   ASSERT_TRUE(status_testing::is_ok(app_.runtime().run_routine("temp/hvljidx")));
   EXPECT_TRUE(app_.failures().empty());
   std::vector<Shown> expected = {nowait("Indexing Filter Definition File -- Please Wait")};
