@@ -1,6 +1,7 @@
 // The program's entry: started without arguments in the folder that holds control.mem.
 // Sets up the Qt host (main window with the title or picture temp/getmain chooses)
-// and runs temp/hvljv9_app inside it; the event loop runs until the run ends.
+// and runs temp/hvljv9_app inside it; the event loop runs until the run ends. The
+// report forms draw their PDF files through the Qt renderer the run context holds.
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "platform/core/env.h"
 #include "platform/framework/application.h"
 #include "platform/qtui/application.h"
+#include "platform/qtui/report_render.h"
 #include "platform/qtui/splash.h"
 
 namespace {
@@ -39,6 +41,8 @@ int main(int argc, char** argv) {
   const libs::MainWindowSetup setup =
       libs::main_window_setup(env, ".", libs::system_temp_folder());
 
+  // The report forms' PDF files; made before the run context that hands it to them.
+  qtui::ReportRenderer renderer(env);
   std::unique_ptr<libs::Program> program;
   QtSplash splash;
   qtui::ApplicationOptions options;
@@ -55,6 +59,7 @@ int main(int argc, char** argv) {
         start.env = &env;
         start.folder = ".";
         start.splash = &splash;
+        start.renderer = &renderer;
         program = std::make_unique<libs::Program>(runtime, start);
         // Settings written on Windows workstations name folders by drive letter
         // ("F:\HVL\DATA\"); INV_DRIVE_F=/srv/garage says where drive F is here.

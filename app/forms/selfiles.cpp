@@ -1,16 +1,20 @@
 #include "app/forms/selfiles.h"
 
-#include <memory>
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "app/libs/quillmere.h"
-#include "app/temp/hvljv9_app.h"
+#include "app/libs/declare.h"
+#include "app/libs/layout.h"
+#include "app/libs/messages.h"
+#include "platform/bind/session_source.h"
 #include "platform/core/path.h"
 #include "platform/expr/filter.h"
 #include "platform/expr/printer.h"
 #include "platform/report/engine.h"
+#include "platform/ui/control.h"
 
 namespace forms {
 
@@ -77,7 +81,7 @@ core::Status run_selfiles(libs::rptform& form, std::string_view entry, ui::Print
   core::Status outcome = [&]() -> core::Status {
     INV_ASSIGN_OR_RETURN(const report::Layout loaded,
                          report::load_layout(*form.env(), form.layout_folder(), layout));
-    libs::SessionSource source(form.session(), kAlias);
+    bind::SessionSource source(form.session(), kAlias);
     INV_ASSIGN_OR_RETURN(const report::Document doc, report::run_report(loaded, source));
     ui::Host& host = form.runtime().host();
     if (form.prtwhere == "Screen") {
@@ -97,62 +101,59 @@ core::Status run_selfiles(libs::rptform& form, std::string_view entry, ui::Print
 
 // --- the form ----------------------------------------------------------------------
 
-selfiles::selfiles(temp::Program& program, const libs::ReportOutputs& outputs)
-    : rptform(program.runtime(), "forms/selfiles", program.catalog(), &program.vars()),
-      program_(program) {
-  set_caption("HVL Table Listing");
-  set_rect(ui::Rect{0, 0, 520, 250});
-  set_data(std::make_shared<libs::SessionBinding>(session()));
-  set_output(&program.env(), outputs.layout_folder, outputs.temp_folder, outputs.renderer);
-  Label1->set_caption("Print List of HVL Tables");
+namespace {
 
-  add<ui::Label>("lblselmod", ui::Rect{16, 44, 170, 22}).set_caption("Select Module to Print");
-  cboselmod = &add<ui::ComboBox>("cboselmod", ui::Rect{190, 44, 220, 24});
-  cboselmod->set_style(ui::ComboBox::Style::kDropDownList);
+using libs::Ctl;
+using libs::Place;
+
+std::vector<std::string> module_entries() {
   std::vector<std::string> entries;
   for (const ModuleEntry& m : kModules) {
     entries.emplace_back(m.entry);
   }
-  cboselmod->set_items(std::move(entries));
-  cboselmod->set_binding("selmod");
+  return entries;
+}
 
-  auto button = [this](const char* name, const char* caption, ui::Rect rect) {
-    ui::CommandButton& b = add<ui::CommandButton>(name, rect);
-    b.set_caption(caption);
-    return &b;
-  };
-  cmdprinter = button("cmdprinter", "Printer", ui::Rect{16, 84, 110, 28});
-  cmdprinter->on_click = [this] { run("Printer"); };
-  cmdscreen = button("cmdscreen", "Screen", ui::Rect{136, 84, 110, 28});
-  cmdscreen->on_click = [this] { run("Screen"); };
-  cmdexit = button("cmdexit", "Exit", ui::Rect{394, 84, 110, 28});
-  cmdexit->on_click = [this] {
+// Column 0 holds the module list with its caption, column 1 the rows of buttons and
+// the PDF file field from the form's left edge.
+const libs::LayoutSpec kLayout = {.top = 44, .columns = {{16, 170, 190}, {16, 0, 16}}};
+
+const std::vector<libs::ControlDecl> kControls = {
+    {.kind = Ctl::kDropDownList, .name = "cboselmod", .caption = "Select Module to Print",
+     .binding = "selmod", .width = 220, .items = module_entries()},
+    {.kind = Ctl::kButton, .name = "cmdprinter", .caption = "Printer", .column = 1, .gap = 10},
+    {.kind = Ctl::kButton, .name = "cmdscreen", .caption = "Screen", .place = Place::kBeside},
+    {.kind = Ctl::kButton, .name = "cmdexit", .caption = "Exit", .place = Place::kBeside},
+    {.kind = Ctl::kButton, .name = "cmdpdfname", .caption = "PDF File to be Created",
+     .width = 190, .column = 1, .gap = 16},
+    {.name = "pdffilename", .binding = "pdffilename", .width = 488, .column = 1},
+    {.kind = Ctl::kButton, .name = "cmdpdf", .caption = "Create File", .width = 140, .column = 1},
+    {.kind = Ctl::kButton, .name = "cmdxls", .caption = "Create XLS File", .width = 140,
+     .place = Place::kBeside},
+};
+
+}  // namespace
+
+selfiles::selfiles(libs::Program& program, std::string name)
+    : rptform(program, std::move(name)) {
+  set_caption("HVL Table Listing");
+  set_rect(ui::Rect{0, 0, 520, 250});
+  Label1->set_caption("Print List of HVL Tables");
+  libs::place_controls(*this, kControls, kLayout);
+
+  find("cmdprinter")->on_click = [this] { run("Printer"); };
+  find("cmdscreen")->on_click = [this] { run("Screen"); };
+  find("cmdexit")->on_click = [this] {
     prtwhere = "Exit";
     release();
   };
-
-  cmdpdfname = button("cmdpdfname", "PDF File to be Created", ui::Rect{16, 130, 190, 28});
-  cmdpdfname->on_click = [this] {
-    ui::FileDialog dialog;
-    dialog.mode = ui::FileDialog::Mode::kSave;
-    dialog.title = "PDF File to be Created";
-    dialog.types = {ui::FileType{"PDF files", {"*.pdf"}}};
-    dialog.initial = std::string(core::trim_right(pdffilename->value_text()));
-    if (const std::optional<std::string> chosen = runtime().host().file_dialog(dialog)) {
-      (void)pdffilename->set_value(core::Value::text(*chosen));
-    }
-  };
-  pdffilename = &add<ui::TextBox>("pdffilename", ui::Rect{16, 166, 488, 24});
-  pdffilename->set_binding("pdffilename");
-
-  cmdpdf = button("cmdpdf", "Create File", ui::Rect{16, 204, 140, 28});
-  cmdxls = button("cmdxls", "Create XLS File", ui::Rect{166, 204, 140, 28});
-  for (ui::CommandButton* b : {cmdpdf, cmdxls}) {
-    b->set_tooltip("Runs the Report");
-    b->set_status_text("Runs the Report");
+  find("cmdpdfname")->on_click = [this] { choose_pdf_name(); };
+  for (const char* b : {"cmdpdf", "cmdxls"}) {
+    find(b)->set_tooltip("Runs the Report");
+    find(b)->set_status_text("Runs the Report");
   }
-  cmdpdf->on_click = [this] { run("PDF"); };
-  cmdxls->on_click = [this] {
+  find("cmdpdf")->on_click = [this] { run("PDF"); };
+  find("cmdxls")->on_click = [this] {
     run("XLS");
     release();
   };
@@ -162,29 +163,16 @@ bool selfiles::load() {
   if (!rptform::load()) {
     return false;
   }
-  data::Variables& vars = program_.vars();
-  std::string pdf = program_.path("pdffiles/SELFILES.pdf");
+  data::Variables& vars = program().vars();
+  std::string pdf = program().path("pdffiles/SELFILES.pdf");
   pdf.resize(std::max(pdf.size(), kPdfNameWidth), ' ');
   (void)vars.declare_public("selmod");
   (void)vars.set_or_create("selmod", core::Value::text("All"));
   (void)vars.declare_public("pdffilename");
   (void)vars.set_or_create("pdffilename", core::Value::text(pdf));
 
-  core::Result<std::string> path = program_.data_path(kAlias);
-  if (path.ok()) {
-    path = core::find_table(program_.env(), *path);
-  }
-  core::Status opened = path.status();
-  if (path.ok()) {
-    data::UseOptions use;
-    use.alias = kAlias;
-    opened = session().use(*path, use).status();
-  }
-  if (!opened.ok()) {
-    ui::MessageBox box;
-    box.text = opened.message();
-    box.icon = ui::Icon::kStop;
-    (void)runtime().message_box(box);
+  if (const core::Status opened = use_table(kAlias).status(); !opened.ok()) {
+    libs::stop_box(runtime(), opened.message());
     unload();
     return false;
   }
@@ -192,27 +180,34 @@ bool selfiles::load() {
 }
 
 void selfiles::unload() {
-  (void)program_.vars().release("selmod");
-  (void)program_.vars().release("pdffilename");
-  session().close_all();
+  (void)program().vars().release("selmod");
+  (void)program().vars().release("pdffilename");
+  rptform::unload();
+}
+
+void selfiles::choose_pdf_name() {
+  ui::Control* box = find("pdffilename");
+  ui::FileDialog dialog;
+  dialog.mode = ui::FileDialog::Mode::kSave;
+  dialog.title = "PDF File to be Created";
+  dialog.types = {ui::FileType{"PDF files", {"*.pdf"}}};
+  dialog.initial = std::string(core::trim_right(box->value_text()));
+  if (const std::optional<std::string> chosen = runtime().host().file_dialog(dialog)) {
+    (void)box->set_value(core::Value::text(*chosen));
+  }
 }
 
 void selfiles::run(std::string destination) {
   prtwhere = std::move(destination);
-  const core::Value chosen = cboselmod->value();
+  const core::Value chosen = find("cboselmod")->value();
   const std::string entry = chosen.kind() == core::ValueKind::kText ? chosen.as_text() : "All";
-  if (const core::Status s = run_selfiles(*this, entry, program_.printer()); !s.ok()) {
-    ui::MessageBox box;
-    box.text = s.message();
-    box.icon = ui::Icon::kStop;
-    (void)runtime().message_box(box);
+  if (const core::Status s = run_selfiles(*this, entry, program().printer()); !s.ok()) {
+    libs::stop_box(runtime(), s.message());
   }
 }
 
-void register_selfiles(temp::Program& program, libs::ReportOutputs outputs) {
-  program.runtime().register_form("forms/selfiles", [&program, outputs](ui::Runtime&) {
-    return std::make_unique<selfiles>(program, outputs);
-  });
-}
+namespace {
+const libs::DeclareForm<selfiles> kDeclared("forms/selfiles");
+}  // namespace
 
 }  // namespace forms

@@ -1,7 +1,9 @@
 // forms/selfiles: the report selection form of the family's table list `filestat`
 // (System > "Print List of HVL Tables", through temp/selfiles). On rptform with a data
 // context of its own, in which filestat of the data folder is open; caption "HVL Table
-// Listing"; no pop-up keys; back to its designed size whenever it is activated.
+// Listing"; no pop-up keys; back to its designed size whenever it is activated. Its
+// outputs are the run context's (layouts, the folder of unsaved workbooks, the PDF
+// renderer; rptform).
 //
 // While it is open the public variables `selmod` (the chosen module, "All" at first;
 // the drop-down list `cboselmod` is bound to it) and `pdffilename` (the PDF file to
@@ -19,15 +21,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/libs/program.h"
 #include "app/libs/quillmere_rpt.h"
-#include "app/libs/report_outputs.h"
 #include "platform/core/status.h"
-#include "platform/ui/control.h"
 #include "platform/ui/host.h"
-
-namespace temp {
-class Program;
-}  // namespace temp
 
 namespace forms {
 
@@ -77,17 +74,7 @@ core::Status run_selfiles(libs::rptform& form, std::string_view entry, ui::Print
 
 class selfiles : public libs::rptform {
  public:
-  // `program` must outlive the form.
-  selfiles(temp::Program& program, const libs::ReportOutputs& outputs);
-
-  ui::ComboBox* cboselmod = nullptr;
-  ui::CommandButton* cmdprinter = nullptr;
-  ui::CommandButton* cmdscreen = nullptr;
-  ui::CommandButton* cmdexit = nullptr;
-  ui::CommandButton* cmdpdfname = nullptr;
-  ui::TextBox* pdffilename = nullptr;
-  ui::CommandButton* cmdpdf = nullptr;
-  ui::CommandButton* cmdxls = nullptr;
+  selfiles(libs::Program& program, std::string name);
 
  protected:
   bool load() override;
@@ -96,12 +83,7 @@ class selfiles : public libs::rptform {
  private:
   // Sets prtwhere and runs the report; a failure is shown in a stop box.
   void run(std::string destination);
-
-  temp::Program& program_;
+  void choose_pdf_name();
 };
-
-// Registers the form "forms/selfiles" over `program`, its outputs from `outputs`.
-void register_selfiles(temp::Program& program,
-                       libs::ReportOutputs outputs = libs::program_report_outputs());
 
 }  // namespace forms

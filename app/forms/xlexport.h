@@ -1,5 +1,5 @@
-// forms/xlexport: System > "Export Tables to Excel". A modal dialog on rptform that
-// shares the main data context; caption "XLEXPORT".
+// forms/xlexport: System > "Export Tables to Excel". A modal dialog on rptform in the
+// main data context (DataContext::kMain); caption "XLEXPORT".
 //
 // Its table list is `xlsfile` of the data folder (optimistic table buffering), opened
 // when the dialog loads (a table without a record gets a blank one, pending) and closed
@@ -10,16 +10,13 @@
 // A missing or unreadable xlsfile refuses the dialog with the reason in a stop box.
 #pragma once
 
+#include <string>
 #include <string_view>
 
+#include "app/libs/program.h"
 #include "app/libs/quillmere_rpt.h"
 #include "platform/core/status.h"
-#include "platform/ui/control.h"
 #include "platform/ui/runtime.h"
-
-namespace temp {
-class Program;
-}  // namespace temp
 
 namespace forms {
 
@@ -45,18 +42,14 @@ core::Status show_export_failure(ui::Runtime& runtime, const core::Status& failu
 //   5. the work table is closed, kDeletingWorkFile + its path without extension waits
 //      for a key, and its files are deleted.
 // Step 5 runs whenever step 3 made a work table, whatever happened in step 4. A failure
-// of steps 3 and 5 (or a missing temp/xlexport) is shown in a stop box headed
-// kExportErrorHeading and returned; OK otherwise (temp/xlexport shows its own).
-core::Status export_table(temp::Program& program, std::string_view path);
+// of steps 3 and 5 is shown in a stop box headed kExportErrorHeading and returned; a
+// missing temp/xlexport is reported by the runtime and returned; OK otherwise
+// (temp/xlexport shows its own failures).
+core::Status export_table(libs::Program& program, std::string_view path);
 
 class xlexport : public libs::rptform {
  public:
-  explicit xlexport(temp::Program& program);
-
-  ui::TextBox* txtfilename = nullptr;
-  ui::CommandButton* cmdselect = nullptr;
-  ui::CommandButton* cmdcontinue = nullptr;
-  ui::CommandButton* cmdexit = nullptr;
+  xlexport(libs::Program& program, std::string name);
 
  protected:
   bool load() override;
@@ -64,11 +57,7 @@ class xlexport : public libs::rptform {
 
  private:
   void select_table();
-
-  temp::Program& program_;
+  void continue_export();
 };
-
-// Registers the form "forms/xlexport" over `program`.
-void register_xlexport(temp::Program& program);
 
 }  // namespace forms

@@ -69,6 +69,8 @@ form::form(Program& program, std::string name, DataContext context)
   if (context == DataContext::kOwn) {
     owned_ = std::make_unique<data::Session>(program.catalog(), &program.vars());
     session_ = owned_.get();
+  } else if (context == DataContext::kMain) {
+    session_ = &program.main_session();
   } else {
     session_ = &caller_session(program);
   }

@@ -3,10 +3,12 @@
 // screens share.
 //
 // A form is made from the run context and its name. Its data session is its own
-// (DataContext::kOwn: entry forms, dialogs, System Variables) or its caller's
+// (DataContext::kOwn: entry forms, dialogs, System Variables), its caller's
 // (kCaller: pickers, record editors, browse selection screens, which see and move the
 // caller's records): within a pop-up request the session of the form that asked
-// (Program::popup()), else the session of the active form, else the main session. The
+// (Program::popup()), else the session of the active form, else the main session; or
+// the main session whoever opens it (kMain: dialogs of the System menu that share the
+// routines' data context, the table export). The
 // form's controls are bound through a bind::SessionBinding over that session. An own
 // session is enrolled in the run's registry while the form lives and leaves it when
 // the form unloads, its pending changes discarded and its views closed.
@@ -25,7 +27,7 @@
 
 namespace libs {
 
-enum class DataContext { kOwn, kCaller };
+enum class DataContext { kOwn, kCaller, kMain };
 
 // Opens the module table `structure` ("raw", "rinvloc"; app/schema) from the data
 // folder (the current folder for the tables that live there), its file found in any

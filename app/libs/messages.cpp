@@ -7,12 +7,13 @@ namespace libs {
 namespace {
 
 ui::Answer box(ui::Runtime& runtime, std::string text, std::string title, ui::Icon icon,
-               ui::Buttons buttons) {
+               ui::Buttons buttons, int default_button = 1) {
   ui::MessageBox b;
   b.text = std::move(text);
   b.title = std::move(title);
   b.icon = icon;
   b.buttons = buttons;
+  b.default_button = default_button;
   return runtime.message_box(b);
 }
 
@@ -26,9 +27,9 @@ void info_box(ui::Runtime& runtime, std::string text, std::string title) {
   box(runtime, std::move(text), std::move(title), ui::Icon::kInformation, ui::Buttons::kOk);
 }
 
-bool yes_no(ui::Runtime& runtime, std::string text, std::string title) {
-  return box(runtime, std::move(text), std::move(title), ui::Icon::kQuestion,
-             ui::Buttons::kYesNo) == ui::Answer::kYes;
+bool yes_no(ui::Runtime& runtime, std::string text, std::string title, Ask ask) {
+  return box(runtime, std::move(text), std::move(title), ask.icon, ui::Buttons::kYesNo,
+             ask.no_preselected ? 2 : 1) == ui::Answer::kYes;
 }
 
 void transient(ui::Runtime& runtime, std::string text) { runtime.wait_message(std::move(text)); }

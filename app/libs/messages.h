@@ -13,8 +13,15 @@ namespace libs {
 void stop_box(ui::Runtime& runtime, std::string text, std::string title = "");
 // An OK box with the information icon.
 void info_box(ui::Runtime& runtime, std::string text, std::string title = "");
-// A Yes/No box with the question icon; true for Yes.
-bool yes_no(ui::Runtime& runtime, std::string text, std::string title = "");
+// How a Yes/No question is asked: its icon, and which button is preselected.
+struct Ask {
+  ui::Icon icon = ui::Icon::kQuestion;
+  bool no_preselected = false;
+};
+
+// A Yes/No box (the question icon and Yes preselected unless `ask` says otherwise);
+// true for Yes.
+bool yes_no(ui::Runtime& runtime, std::string text, std::string title = "", Ask ask = {});
 // The transient message window, waiting for a key or a click.
 void transient(ui::Runtime& runtime, std::string text);
 

@@ -7,6 +7,7 @@
 #include "app/libs/declare.h"
 #include "app/libs/messages.h"
 #include "platform/core/date.h"
+#include "platform/core/process.h"
 #include "platform/core/value.h"
 #include "platform/expr/record_keys.h"
 
@@ -63,6 +64,13 @@ std::string system_temp_folder() {
   return folder;
 }
 
+std::string installed_layout_folder() {
+  const core::Result<std::string> self = core::running_program_path();
+  const size_t slash = self.ok() ? self->find_last_of('/') : std::string::npos;
+  if (slash == std::string::npos) return "reports";
+  return self->substr(0, slash + 1) + "reports";
+}
+
 Program::Program(ui::Runtime& runtime, StartOptions options)
     : runtime_(runtime),
       options_(std::move(options)),
@@ -73,6 +81,7 @@ Program::Program(ui::Runtime& runtime, StartOptions options)
   main_entry_ = sessions_.enroll(*main_session_);
   if (options_.workstation.empty()) options_.workstation = workstation_id(*options_.env);
   if (options_.temp_folder.empty()) options_.temp_folder = system_temp_folder();
+  if (options_.layout_folder.empty()) options_.layout_folder = installed_layout_folder();
   runtime_.set_failure_reporter(
       [this](std::string_view name, const core::Status& status) { report(name, status); });
   install_declared(*this);

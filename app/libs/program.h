@@ -27,6 +27,7 @@
 #include "platform/data/session_registry.h"
 #include "platform/data/variables.h"
 #include "platform/framework/application.h"
+#include "platform/report/renderer.h"
 #include "platform/table/table.h"
 #include "platform/ui/host.h"
 #include "platform/ui/runtime.h"
@@ -40,6 +41,13 @@ struct StartOptions {
   std::string workstation;
   std::string temp_folder;  // where HVL.bmp is looked for; "" asks the system
   framework::SplashScreen* splash = nullptr;  // none: no splash
+  // The report layouts (app/reports); "": the folder `reports` beside the running
+  // program, where the build installs them.
+  std::string layout_folder = {};
+  // What draws the report forms' PDF files (the Qt host's renderer in the program);
+  // not owned, and it must outlive the Program. None: their PDF output fails with
+  // kUnsupported.
+  report::Renderer* renderer = nullptr;
 };
 
 // What temp/getmain sets on the main window.
@@ -59,6 +67,10 @@ std::string workstation_id(core::Env& env);
 
 // The system's temporary folder, ending with "/".
 std::string system_temp_folder();
+
+// The folder `reports` beside the running program file ("reports" of the current
+// folder when the program file is unknown).
+std::string installed_layout_folder();
 
 // The fifteen configuration values trimmed of trailing blanks at start-up.
 inline constexpr std::string_view kTrimmedConfig[] = {
@@ -111,6 +123,12 @@ class Program {
   std::string lock_file_name() const;
   // A file of the current folder.
   std::string path(std::string_view name) const;
+  // Where the report forms find their layouts (StartOptions::layout_folder), put the
+  // workbooks they leave unsaved (the system's temporary folder) and draw PDF files
+  // (StartOptions::renderer; nullptr when there is none).
+  const std::string& layout_folder() const { return options_.layout_folder; }
+  const std::string& temp_folder() const { return options_.temp_folder; }
+  report::Renderer* renderer() const { return options_.renderer; }
 
   // The application object, once the start-up made it (nullptr before).
   app_application* goApp() const { return app_.get(); }

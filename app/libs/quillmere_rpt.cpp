@@ -30,6 +30,7 @@ core::Status XlsOutput::export_workbook() {
 
 rptform::rptform(Program& program, std::string name, DataContext context)
     : form(program, std::move(name), context) {
+  set_output(&program.env(), program.layout_folder(), program.temp_folder(), program.renderer());
   build();
 }
 

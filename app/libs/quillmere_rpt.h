@@ -5,8 +5,8 @@
 // controls are bound through that session either way, and its outputs run over it
 // (bind::SessionSource). Its outputs:
 //   makepdf()  runs the layout ReportFileName over the selected alias into the PDF
-//              named by the form's text box `pdffilename`, through the Renderer the
-//              program set (set_renderer); creator = the variable cfcompany, subject
+//              named by the form's text box `pdffilename`, through the run context's
+//              Renderer (Program::renderer); creator = the variable cfcompany, subject
 //              "Pdf Output". An empty name, or one in a folder that does not exist,
 //              shows "Please Enter a Valid Name of the PDF to Create" (information
 //              icon, title " "), moves the focus to the box and creates nothing.
@@ -61,6 +61,8 @@ class rptform : public form {
 
   // Where layouts are found, the Env files are written through, the folder of
   // unsaved workbooks, and what draws PDF files (none: makepdf fails kUnsupported).
+  // A new form has the run context's: Program::env(), layout_folder(), temp_folder()
+  // and renderer().
   void set_output(core::Env* env, std::string layout_folder, std::string temp_folder,
                   report::Renderer* renderer);
 

@@ -1,13 +1,13 @@
-#include "app/temp/selfiles.h"
-
-#include "app/temp/hvljv9_app.h"
+// temp/selfiles: System > "Print List of HVL Tables"; opens the report selection form
+// forms/selfiles and nothing more (a form that cannot open is reported by the runtime).
+#include "app/libs/declare.h"
 
 namespace temp {
 
-void register_selfiles(Program& program) {
-  program.runtime().register_routine("temp/selfiles", [&program] {
-    (void)program.runtime().open_form("forms/selfiles");
-  });
-}
+namespace {
+const libs::DeclareRoutine kDeclared("temp/selfiles", [](libs::Program& p) {
+  (void)p.runtime().open_form("forms/selfiles");
+});
+}  // namespace
 
 }  // namespace temp

@@ -15,20 +15,20 @@
 //   5. kWorkbookReady (information icon), then W is opened in the desktop's viewer.
 //
 // The first failure (deleting W, writing the workbook) stops the export: a stop box
-// shows forms::kExportErrorHeading and the reason, no success message follows and nothing is
-// opened. A viewer that cannot open W is shown in an exclamation box; W stays saved.
+// shows forms::kExportErrorHeading and the reason, no success message follows and
+// nothing is opened. A viewer that cannot open W is shown in an exclamation box; W
+// stays saved.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "app/libs/program.h"
 #include "platform/core/date.h"
 #include "platform/core/status.h"
 #include "platform/data/cursor.h"
 
 namespace temp {
-
-class Program;
 
 inline constexpr std::string_view kCreatingFile = "Creating File.";
 inline constexpr std::string_view kNoTableSelected =
@@ -43,10 +43,7 @@ std::string workbook_path(const data::Cursor& cursor);
 // The export above over the main data context of `program`. `created` is the footer's
 // creation stamp (empty: now). OK when the workbook was made, when nothing was selected
 // and when the user declined to replace W; otherwise the failure that stopped it
-// (already shown).
-core::Status xlexport(Program& program, const core::DateTime& created = {});
-
-// Registers "temp/xlexport".
-void register_xlexport(Program& program);
+// (already shown). The routine "temp/xlexport" runs it with the stamp of now.
+core::Status xlexport(libs::Program& program, const core::DateTime& created = {});
 
 }  // namespace temp

@@ -560,6 +560,7 @@ Answer HeadlessHost::message_box(const MessageBox& box) {
   m.title = box.title;
   m.icon = box.icon;
   m.buttons = box.buttons;
+  m.default_button = box.default_button;
   Answer answer = escape_answer(box);
   auto s = next_answer(Scripted::Kind::kBox, "message box \"" + box.text + "\"");
   if (s && s->kind == Scripted::Kind::kBox) {

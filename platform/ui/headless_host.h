@@ -128,6 +128,7 @@ class HeadlessHost : public Host {
     std::string title;
     Icon icon = Icon::kNone;
     Buttons buttons = Buttons::kOk;
+    int default_button = 1;  // of a box
     std::string answer;  // the answer given ("Yes", a key name), "" when none
   };
   struct Printed {

@@ -5,7 +5,9 @@
 // start-up. Tables are installed from the embedded structures, empty or with records.
 //
 // Works over any Env: a MemoryEnv for most tests, the POSIX env over a TempDir when a
-// peer process must see the files.
+// peer process must see the files. The report forms' layouts are looked for in
+// `reports` of the working folder, their unsaved workbooks go to the working folder,
+// and their PDF files to a recording renderer (renderer()) unless the test gives one.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,6 +27,7 @@
 #include "platform/table/table_ops.h"
 #include "platform/ui/headless_host.h"
 #include "platform/ui/runtime.h"
+#include "tests/support/recording_renderer.h"
 #include "tests/support/test_util.h"
 
 namespace testing_support {
@@ -34,12 +37,15 @@ class AppFixture {
   using Vars = std::vector<std::pair<std::string, core::Value>>;
 
   // `folder` is made when missing (absolute path). `extra` adds or overrides
-  // control.mem variables.
-  AppFixture(core::Env& env, std::string folder, const Vars& extra = {})
+  // control.mem variables. `pdf_renderer` replaces the recording renderer as the run's
+  // (the Qt renderer in the review tests).
+  AppFixture(core::Env& env, std::string folder, const Vars& extra = {},
+             report::Renderer* pdf_renderer = nullptr)
       : env_(env),
         folder_(std::move(folder)),
         host_([this](const std::string& m) { failures_.push_back(m); }),
-        runtime_(host_) {
+        runtime_(host_),
+        renderer_(env_) {
     EXPECT_TRUE(env_.create_dir(folder_).ok());
     EXPECT_TRUE(env_.create_dir(data_dir()).ok());
     data::MemFile mem = data::MemFile::empty();
@@ -56,6 +62,8 @@ class AppFixture {
     options.folder = folder_;
     options.workstation = "TESTSTATION";
     options.temp_folder = folder_ + "/";
+    options.layout_folder = folder_ + "/reports";
+    options.renderer = pdf_renderer != nullptr ? pdf_renderer : &renderer_;
     program_ = std::make_unique<libs::Program>(runtime_, options);
     EXPECT_TRUE(program_->restore_configuration());
   }
@@ -67,6 +75,7 @@ class AppFixture {
   core::Env& env() { return env_; }
   ui::HeadlessHost& host() { return host_; }
   ui::Runtime& runtime() { return runtime_; }
+  RecordingRenderer& renderer() { return renderer_; }
   libs::Program& program() { return *program_; }
   table::Catalog& catalog() { return program_->catalog(); }
   const std::string& folder() const { return folder_; }
@@ -129,6 +138,7 @@ class AppFixture {
   std::vector<std::string> failures_;
   ui::HeadlessHost host_;
   ui::Runtime runtime_;
+  RecordingRenderer renderer_;
   std::unique_ptr<libs::Program> program_;
 };
 

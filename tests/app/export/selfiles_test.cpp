@@ -10,7 +10,6 @@
 #include "app/forms/selfiles.h"
 #include "app/temp/hvljidx.h"
 #include "app/temp/hvljv9_app.h"
-#include "app/temp/selfiles.h"
 #include "platform/core/memory_env.h"
 #include "platform/core/path.h"
 #include "platform/report/page_model.h"
@@ -20,29 +19,6 @@
 namespace {
 
 using namespace testing_support::xlsx;
-
-// Keeps the texts of the documents it is asked to write.
-class TextRenderer : public report::Renderer {
- public:
-  explicit TextRenderer(core::Env& env) : env_(env) {}
-  core::Status write_pdf(const report::Document& doc, const std::string& path,
-                         const report::PdfSettings&) override {
-    paths.push_back(path);
-    names.push_back(doc.name);
-    texts.clear();
-    for (const report::Page& p : doc.pages) {
-      for (const std::string& t : report::page_texts(p)) texts.push_back(t);
-    }
-    return core::write_file_atomic(env_, path, "%PDF-1.4\n");
-  }
-  core::Result<std::vector<std::string>> png_pages(const report::Document&, int) override {
-    return std::vector<std::string>{};
-  }
-  std::vector<std::string> paths, names, texts;
-
- private:
-  core::Env& env_;
-};
 
 TEST(SelfilesRules, FiltersAndLayouts) {
   struct Case {
@@ -65,22 +41,19 @@ TEST(SelfilesRules, FiltersAndLayouts) {
 
 class Selfiles : public ::testing::Test {
  protected:
-  Selfiles() : app_(mem_, "/work"), renderer_(mem_) {
+  Selfiles() : app_(mem_, "/work"), renderer_(app_.renderer()) {
     app_.install("filestat");
     // The list's tag, as the index rebuild makes it.
     EXPECT_TRUE(
         temp::run_index_program(app_.program(), *temp::find_index_program("temp/filestat")).ok());
     EXPECT_TRUE(mem_.create_dir("/work/reports").ok());
     EXPECT_TRUE(mem_.create_dir("/work/pdffiles").ok());
-    EXPECT_TRUE(mem_.create_dir("/tmp").ok());
     for (const char* name : {"filestat.json", "filest1.json"}) {
       const std::string text =
           core::read_file(*core::posix_env(), std::string(INV_SOURCE_DIR) + "/app/reports/" + name)
               .value();
       EXPECT_TRUE(core::write_file_atomic(mem_, std::string("/work/reports/") + name, text).ok());
     }
-    forms::register_selfiles(app_.program(), {"/work/reports", "/tmp", &renderer_});
-    temp::register_selfiles(app_.program());
   }
 
   // The shipped list's table names for which `keep` holds, in name order.
@@ -123,7 +96,7 @@ class Selfiles : public ::testing::Test {
 
   core::MemoryEnv mem_;
   testing_support::AppFixture app_;
-  TextRenderer renderer_;
+  testing_support::RecordingRenderer& renderer_;
 };
 
 // "QMR" goes through filest1 and lists the module's tables; "All" goes through filestat
@@ -194,7 +167,7 @@ TEST_F(Selfiles, CreateXlsFileClosesTheForm) {
   EXPECT_EQ(app_.program().runtime().find_form("forms/selfiles"), nullptr);
   ASSERT_EQ(app_.host().viewer_files().size(), 1u);
   const std::string workbook = app_.host().viewer_files()[0];
-  EXPECT_EQ(workbook.rfind("/tmp/filest1_", 0), 0u) << workbook;
+  EXPECT_EQ(workbook.rfind("/work/filest1_", 0), 0u) << workbook;  // the temporary folder
   EXPECT_EQ(workbook_tables(core::read_file(mem_, workbook).value()), qmr);
   EXPECT_TRUE(app_.failures().empty()) << app_.failures()[0];
 }

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/forms/xlexport.h"
-#include "app/temp/hvljv9_app.h"
 #include "app/temp/xlexport.h"
 #include "platform/core/fault_env.h"
 #include "platform/core/memory_env.h"
@@ -60,11 +59,7 @@ struct Sheet {
 
 class XlExport : public ::testing::Test {
  protected:
-  XlExport() : app_(mem_, "/work") {
-    temp::register_xlexport(app_.program());
-    forms::register_xlexport(app_.program());
-    app_.install("xlsfile");
-  }
+  XlExport() : app_(mem_, "/work") { app_.install("xlsfile"); }
 
   // A table of the data folder with `fields` and `rows` (values by field position);
   // rows listed in `deleted` (1-based) are marked deleted.
@@ -260,8 +255,11 @@ TEST_F(XlExport, ReplaceQuestions) {
     ASSERT_GE(boxes.size(), c.answers.size());
     EXPECT_EQ(boxes[0]->icon, ui::Icon::kQuestion);
     EXPECT_EQ(boxes[0]->buttons, ui::Buttons::kYesNo);
+    EXPECT_EQ(boxes[0]->default_button, 2);  // No
     if (c.answers.size() > 1) {
       EXPECT_EQ(boxes[1]->icon, ui::Icon::kExclamation);
+      EXPECT_EQ(boxes[1]->buttons, ui::Buttons::kYesNo);
+      EXPECT_EQ(boxes[1]->default_button, 2);
     }
     const std::string now = core::read_file(app_.env(), workbook).value();
     EXPECT_EQ(now == "old", !c.replaced);
@@ -288,7 +286,6 @@ TEST(XlExportFaults, FirstErrorStopsTheExport) {
   core::MemoryEnv base;
   core::FaultEnv env(&base);
   testing_support::AppFixture app(env, "/work");
-  temp::register_xlexport(app.program());
   const std::string items = app.data_dir() + "items.dbf";
   ASSERT_TRUE(table::create_table(app.catalog(), items,
                                   {{"TAGNUM", FieldType::kCharacter, 8},

@@ -19,28 +19,6 @@
 
 namespace {
 
-// Records what it was asked to write and writes a stand-in file.
-class RecordingRenderer : public report::Renderer {
- public:
-  explicit RecordingRenderer(core::Env& env) : env_(env) {}
-  core::Status write_pdf(const report::Document& doc, const std::string& path,
-                         const report::PdfSettings& settings) override {
-    paths.push_back(path);
-    last = settings;
-    pages = doc.page_count();
-    return core::write_file_atomic(env_, path, "%PDF-1.4\n");
-  }
-  core::Result<std::vector<std::string>> png_pages(const report::Document&, int) override {
-    return std::vector<std::string>{};
-  }
-  std::vector<std::string> paths;
-  report::PdfSettings last;
-  int pages = 0;
-
- private:
-  core::Env& env_;
-};
-
 constexpr const char* kLayout = R"({
   "page": {"size": "letter", "margins": 36},
   "detail": {"height": 14, "elements": [
@@ -85,10 +63,12 @@ class RptformTest : public testing_support::DiskAppTest {
                         .ok());
       }
     }
-    ASSERT_TRUE(core::write_file_atomic(env(), folder_.file("itemlist.json"), kLayout).ok());
+    // The layout where the run context says layouts are.
+    ASSERT_TRUE(env().create_dir(program_.layout_folder()).ok());
+    ASSERT_TRUE(
+        core::write_file_atomic(env(), program_.layout_folder() + "/itemlist.json", kLayout).ok());
     ASSERT_TRUE(vars_.set_or_create("cfcompany", core::Value::text("Demo County")).ok());
     form_ = std::make_unique<ReportDialog>(program_, items);
-    form_->set_output(&env(), dir(), dir(), &renderer_);
     form_->ReportFileName = "ITEMLIST ";
     rt_.handle_input([&] { rt_.show(*form_); });
     ASSERT_TRUE(form_->is_open());
@@ -107,7 +87,7 @@ class RptformTest : public testing_support::DiskAppTest {
   }
 
   data::Variables& vars_ = program_.vars();
-  RecordingRenderer renderer_{*core::posix_env()};
+  testing_support::RecordingRenderer& renderer_ = app_.renderer();
   std::unique_ptr<ReportDialog> form_;
 };
 
@@ -126,6 +106,7 @@ TEST_F(RptformTest, APdfNameThatIsEmptyOrInAMissingFolderIsRefusedAndNothingIsCr
   EXPECT_TRUE(host_.viewer_files().empty());
 }
 
+// The dialog is given nothing: the layout folder and the renderer are the run context's.
 TEST_F(RptformTest, MakepdfWritesTheLayoutWithTheCompanyAsCreatorAndOpensIt) {
   const std::string out = dir() + "/items.pdf";
   set_name(out + "  ");

@@ -109,4 +109,30 @@ TEST(FormTest, AFormsOwnSessionIsEnrolledWhileItIsOpen) {
   EXPECT_TRUE(form.session().aliases().empty());
 }
 
+// Which session a form gets, opened while a form with a session of its own is active.
+TEST(FormTest, DataContextsOverAnActiveForm) {
+  core::MemoryEnv env;
+  AppFixture app(env, "/run");
+  libs::form active(app.program(), "forms/active");
+  app.runtime().handle_input([&] { app.runtime().show(active); });
+  ASSERT_EQ(app.runtime().active_form(), &active);
+  struct Case {
+    libs::DataContext context;
+    data::Session* expected;  // nullptr: a session of its own
+  };
+  for (const Case& c : {Case{libs::DataContext::kOwn, nullptr},
+                        Case{libs::DataContext::kCaller, &active.session()},
+                        Case{libs::DataContext::kMain, &app.program().main_session()}}) {
+    libs::form form(app.program(), "forms/next", c.context);
+    EXPECT_EQ(form.owns_session(), c.expected == nullptr);
+    if (c.expected != nullptr) {
+      EXPECT_EQ(&form.session(), c.expected);
+    } else {
+      EXPECT_NE(&form.session(), &active.session());
+      EXPECT_NE(&form.session(), &app.program().main_session());
+    }
+  }
+  app.runtime().handle_input([&] { active.release(); });
+}
+
 }  // namespace

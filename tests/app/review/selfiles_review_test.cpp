@@ -1,6 +1,7 @@
 // Review pictures of the table list's first pages through the Qt renderer:
 // <build>/review/app_filestat.png ("All") and app_filest1.png ("QMR"), or into
-// INV_REVIEW_DIR.
+// INV_REVIEW_DIR; and the form's "Create File" through the renderer the program runs
+// with.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,9 +9,10 @@
 
 // The data headers come before Qt's: Qt defines the word `emit` as a macro.
 #include "app/forms/selfiles.h"
-#include "app/libs/quillmere_rpt.h"
+#include "platform/bind/session_source.h"
 #include "app/temp/hvljidx.h"
 #include "platform/core/memory_env.h"
+#include "platform/core/path.h"
 #include "platform/report/engine.h"
 #include "platform/report/layout.h"
 #include "tests/support/app_fixture.h"
@@ -41,7 +43,7 @@ TEST(AppReview, TableListPages) {
     auto layout = report::load_layout(*core::posix_env(), std::string(INV_SOURCE_DIR) + "/app/reports",
                                       name);
     ASSERT_TRUE(layout.ok()) << layout.status().to_string();
-    libs::SessionSource source(session, "filestat");
+    bind::SessionSource source(session, "filestat");
     auto doc = report::run_report(*layout, source);
     ASSERT_TRUE(doc.ok()) << doc.status().to_string();
     auto pages = qtui::render_png(*doc, 100);
@@ -54,6 +56,36 @@ TEST(AppReview, TableListPages) {
     const QString path = testing_support::review_dir() + "/app_" + QString::fromStdString(name) + ".png";
     ASSERT_TRUE(image.save(path));
   }
+}
+
+// The report dialog is handed nothing: the layout and the Qt renderer come from the
+// run context, as in the program, and "Create File" writes a real PDF.
+TEST(AppReview, CreateFileWritesThePdfThroughTheQtRenderer) {
+  std::unique_ptr<QApplication> app = testing_support::review_application();
+  core::MemoryEnv env;
+  qtui::ReportRenderer renderer(env);
+  testing_support::AppFixture fixture(env, "/work", {}, &renderer);
+  fixture.install("filestat");
+  ASSERT_TRUE(
+      temp::run_index_program(fixture.program(), *temp::find_index_program("temp/filestat")).ok());
+  ASSERT_TRUE(env.create_dir("/work/reports").ok());
+  ASSERT_TRUE(env.create_dir("/work/pdffiles").ok());
+  const std::string layout =
+      core::read_file(*core::posix_env(), std::string(INV_SOURCE_DIR) + "/app/reports/filest1.json")
+          .value();
+  ASSERT_TRUE(core::write_file_atomic(env, "/work/reports/filest1.json", layout).ok());
+
+  ASSERT_TRUE(fixture.runtime().run_routine("temp/selfiles").ok());
+  ui::FormDriver f = fixture.host().form("forms/selfiles");
+  f.choose("cboselmod", "QMR");
+  f.click("cmdpdf");
+  f.click("cmdexit");
+  EXPECT_TRUE(fixture.failures().empty()) << fixture.failures()[0];
+  ASSERT_EQ(fixture.host().viewer_files(), std::vector<std::string>{"/work/pdffiles/SELFILES.pdf"});
+  const std::string pdf = core::read_file(env, "/work/pdffiles/SELFILES.pdf").value();
+  EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
+  EXPECT_NE(pdf.find("%%EOF", pdf.size() - 8), std::string::npos);
+  EXPECT_TRUE(fixture.renderer().paths.empty());  // not the recording one
 }
 
 }  // namespace
