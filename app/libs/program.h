@@ -39,7 +39,7 @@ struct StartOptions {
   std::string folder = ".";  // the current folder: control.mem, PWORD.MEM, nopic, lock file
   // The workstation's network identification (machine and user); "" asks the system.
   std::string workstation;
-  std::string temp_folder;  // where HVL.bmp is looked for; "" asks the system
+  std::string temp_folder;  // HVL.bmp, the report forms' unsaved workbooks; "" asks the system
   framework::SplashScreen* splash = nullptr;  // none: no splash
   // The report layouts (app/reports); "": the folder `reports` beside the running
   // program, where the build installs them.
