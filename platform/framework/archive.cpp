@@ -28,34 +28,6 @@ std::string folded(std::string_view text) {
   return out;
 }
 
-// Whether `path` names something inside `folder`, judged on the texts ("." and ".."
-// components resolved, ASCII case ignored as the shared folders' names are).
-bool lexically_inside(const std::string& folder, const std::string& path) {
-  auto components = [](const std::string& p) {
-    std::vector<std::string> out;
-    size_t pos = 0;
-    while (pos <= p.size()) {
-      const size_t slash = std::min(p.find('/', pos), p.size());
-      const std::string part = p.substr(pos, slash - pos);
-      if (part == "..") {
-        if (!out.empty() && out.back() != "..") {
-          out.pop_back();
-        } else {
-          out.push_back(part);
-        }
-      } else if (!part.empty() && part != ".") {
-        out.push_back(folded(part));
-      }
-      pos = slash + 1;
-    }
-    return out;
-  };
-  const std::vector<std::string> f = components(folder);
-  const std::vector<std::string> p = components(path);
-  if ((folder.starts_with('/')) != (path.starts_with('/'))) return false;
-  return p.size() > f.size() && std::equal(f.begin(), f.end(), p.begin());
-}
-
 // A libzip source over one file of an Env: reads `read_path` (none: the source says
 // the file does not exist, as a new archive needs), and, when writable, writes a new
 // file `write_path` created exclusively. The first Env failure is kept in status().
@@ -456,6 +428,32 @@ core::Result<ArchiveCount> unzip_to_new_folder(core::Env& env, const std::string
     return extracted;
   }
   return count;
+}
+
+bool lexically_inside(const std::string& folder, const std::string& path) {
+  auto components = [](const std::string& p) {
+    std::vector<std::string> out;
+    size_t pos = 0;
+    while (pos <= p.size()) {
+      const size_t slash = std::min(p.find('/', pos), p.size());
+      const std::string part = p.substr(pos, slash - pos);
+      if (part == "..") {
+        if (!out.empty() && out.back() != "..") {
+          out.pop_back();
+        } else {
+          out.push_back(part);
+        }
+      } else if (!part.empty() && part != ".") {
+        out.push_back(folded(part));
+      }
+      pos = slash + 1;
+    }
+    return out;
+  };
+  const std::vector<std::string> f = components(folder);
+  const std::vector<std::string> p = components(path);
+  if ((folder.starts_with('/')) != (path.starts_with('/'))) return false;
+  return p.size() > f.size() && std::equal(f.begin(), f.end(), p.begin());
 }
 
 core::Status remove_tree(core::Env& env, const std::string& path) {

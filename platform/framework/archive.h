@@ -47,6 +47,11 @@ core::Status check_entry_name(std::string_view name);
 core::Result<ArchiveCount> unzip_to_new_folder(core::Env& env, const std::string& archive,
                                                const std::string& target);
 
+// Whether `path` names something inside `folder`, judged on the texts alone: "." and
+// ".." components resolved, ASCII case ignored (the shared folders' names are), an
+// absolute path never inside a relative folder or the other way round.
+bool lexically_inside(const std::string& folder, const std::string& path);
+
 // Removes `path` and, for a folder, everything in it. kNotFound when missing.
 core::Status remove_tree(core::Env& env, const std::string& path);
 
