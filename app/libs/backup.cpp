@@ -2,6 +2,9 @@
 
 #include "platform/core/path.h"
 #include "platform/core/value.h"
+#include "platform/ui/control.h"
+#include "platform/ui/host.h"
+#include "platform/ui/runtime.h"
 
 namespace libs {
 
@@ -99,6 +102,31 @@ BackupOutcome restore_outcome(const BackupPlace& place,
     return {false, text};
   }
   return {true, "The data files were restored from " + place.archive + ".\n" + counted(*result)};
+}
+
+void show_outcome(ui::Runtime& runtime, const std::string& title, const BackupOutcome& outcome) {
+  ui::MessageBox box;
+  box.title = title;
+  box.text = outcome.text;
+  box.icon = outcome.ok ? ui::Icon::kInformation : ui::Icon::kStop;
+  (void)runtime.message_box(box);
+}
+
+void build_archive_dialog(rptform& form, std::string caption, std::string title,
+                          std::function<void()> run) {
+  form.set_caption(std::move(caption));
+  form.set_rect({0, 0, 420, 120});
+  form.Label1->set_rect({8, 12, 404, 24});
+  form.Label1->set_caption(std::move(title));
+  auto& go = form.add<ui::CommandButton>("cmdContinue", {100, 64, 100, 28});
+  go.set_caption_with_key("\\<Continue");
+  go.on_click = [&form, run = std::move(run)] {
+    run();
+    form.release();
+  };
+  auto& leave = form.add<ui::CommandButton>("cmdExit", {220, 64, 100, 28});
+  leave.set_caption_with_key("\\<Exit");
+  leave.on_click = [&form] { form.release(); };
 }
 
 }  // namespace libs

@@ -12,9 +12,12 @@
 // place as a whole: afterwards the data folder holds exactly the archive's files.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "app/libs/quillmere_rpt.h"
 
 #include "platform/core/env.h"
 #include "platform/core/status.h"
@@ -60,5 +63,15 @@ BackupOutcome backup_outcome(const BackupPlace& place,
                              const core::Result<framework::ArchiveCount>& result);
 BackupOutcome restore_outcome(const BackupPlace& place,
                               const core::Result<framework::ArchiveCount>& result);
+
+// The outcome in a box titled `title`: the information icon when it succeeded, the
+// stop icon when not.
+void show_outcome(ui::Runtime& runtime, const std::string& title, const BackupOutcome& outcome);
+
+// The shape of the backup and restore dialogs on `form`: window caption `caption`,
+// `Label1` showing `title`, the buttons "Continue" (access key C: `run`, then the dialog
+// closes) and "Exit" (access key E: the dialog closes). The dialog offers no pop-ups.
+void build_archive_dialog(rptform& form, std::string caption, std::string title,
+                          std::function<void()> run);
 
 }  // namespace libs

@@ -1,5 +1,7 @@
 #include "app/temp/modules.h"
 
+#include "app/forms/databack.h"
+#include "app/forms/datarest.h"
 #include "app/forms/sysvarj.h"
 #include "app/temp/chkdata.h"
 #include "app/temp/hvljidx.h"
@@ -11,6 +13,8 @@
 namespace temp {
 
 void register_modules(Program& program) {
+  forms::register_databack(program);
+  forms::register_datarest(program);
   forms::register_sysvarj(program);
   register_chkdata(program);
   register_hvljidx(program);

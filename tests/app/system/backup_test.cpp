@@ -2,9 +2,13 @@
 // and the refusals that leave the data folder as it was.
 #include "app/libs/backup.h"
 
+#include "app/forms/databack.h"
+#include "app/forms/datarest.h"
+
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <iostream>
 #include <map>
 #include <string>
 
@@ -138,6 +142,113 @@ TEST_F(BackupRulesTest, ArchiveInsideTheDataFolderOrMissing) {
       has_code(libs::restore_data(fixture_.catalog(), inside), core::StatusCode::kInvalidArgument));
   EXPECT_TRUE(
       has_code(libs::restore_data(fixture_.catalog(), place_), core::StatusCode::kNotFound));
+}
+
+// The dialogs, opened by name and driven as a user would.
+class BackupDialogTest : public ::testing::Test {
+ protected:
+  explicit BackupDialogTest(const std::string& cfbakdrv = "")
+      : fixture_(env_, dir_.file("work"), {{"cfbakdrv", core::Value::text(cfbakdrv)}}) {
+    fixture_.install("rinvloc");
+    fixture_.add("rinvloc", {{"loc", core::Value::text("MAIN")}});
+    EXPECT_TRUE(is_ok(core::write_file_atomic(env_, data() + "/NOTES.TXT", "notes\r\n")));
+    forms::register_databack(fixture_.program());
+    forms::register_datarest(fixture_.program());
+  }
+  void TearDown() override {
+    for (const std::string& f : fixture_.failures()) ADD_FAILURE() << f;
+  }
+
+  std::string data() const { return fixture_.folder() + "/data"; }
+  // Opens the dialog, checks its face and clicks `button`.
+  void run(const char* form, const char* caption, const char* title, const char* button) {
+    ASSERT_TRUE(is_ok(fixture_.host().open(form)));
+    ui::Form* dialog = fixture_.runtime().find_form(form);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->caption(), caption);
+    EXPECT_EQ(dialog->find("Label1")->caption(), title);
+    fixture_.host().active().click(button);
+    EXPECT_EQ(fixture_.runtime().find_form(form), nullptr) << "the dialog closes";
+  }
+  void back_up() {
+    fixture_.host().answer_box(ui::Answer::kOk);
+    run("forms/databack", "Back Up Data", "Please place backup media in backup drive",
+        "cmdContinue");
+  }
+  void restore() {
+    fixture_.host().answer_box(ui::Answer::kOk);
+    run("forms/datarest", "Restore Data", "Please place media in drive for Restore", "cmdContinue");
+  }
+  core::Env& env_ = *core::posix_env();
+  testing_support::TempDir dir_;
+  testing_support::AppFixture fixture_;
+};
+
+TEST_F(BackupDialogTest, BackupGoesToTheCurrentFolderWhenNoBackupFolderIsSet) {
+  const Files before = read_folder(env_, data());
+  back_up();
+  const std::string archive = fixture_.folder() + "/PDATA.ZIP";
+  ASSERT_TRUE(env_.exists(archive));
+  const auto& messages = fixture_.host().messages();
+  ASSERT_EQ(messages.size(), 3u);  // the wait window, its clearing, the outcome
+  EXPECT_EQ(messages[0].kind, ui::HeadlessHost::Message::Kind::kNoWait);
+  EXPECT_EQ(messages[0].text, "Backing Up Data Files - Please do not interrupt");
+  EXPECT_EQ(messages[2].icon, ui::Icon::kInformation);
+  EXPECT_EQ(messages[2].title, "Back Up Data");
+  EXPECT_TRUE(messages[2].text.starts_with("The data files were backed up to " + archive + ".\n"))
+      << messages[2].text;
+
+  const auto which = testing_support::run_command("command -v unzip");
+  if (which.exit_code == 0) {
+    const auto listed = testing_support::run_command("unzip -t '" + archive + "'");
+    EXPECT_EQ(listed.exit_code, 0) << listed.output;
+    EXPECT_NE(listed.output.find("testing: rinvloc.dbf"), std::string::npos) << listed.output;
+  } else {
+    std::cout << "unzip is not installed: the check with an outside reader is skipped\n";
+  }
+
+  // The restore dialog puts the folder back as it was.
+  ASSERT_TRUE(is_ok(core::write_file_atomic(env_, data() + "/NOTES.TXT", "changed")));
+  restore();
+  EXPECT_EQ(read_folder(env_, data()), before);
+  EXPECT_EQ(fixture_.host().messages().back().icon, ui::Icon::kInformation);
+  EXPECT_EQ(fixture_.host().messages().back().title, "Restore Data");
+}
+
+TEST_F(BackupDialogTest, RestoreOfAnArchiveLeavingTheFolderIsRefusedAndSaidSo) {
+  const std::string archive = fixture_.folder() + "/PDATA.ZIP";
+  int err = 0;
+  zip_t* za = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  ASSERT_NE(za, nullptr);
+  ASSERT_GE(zip_file_add(za, "../x", zip_source_buffer(za, "x", 1, 0), 0), 0);
+  ASSERT_EQ(zip_close(za), 0);
+  const Files before = read_folder(env_, data());
+  restore();
+  EXPECT_EQ(read_folder(env_, data()), before);
+  EXPECT_FALSE(env_.exists(dir_.file("x")));
+  EXPECT_EQ(fixture_.host().messages().back().icon, ui::Icon::kStop);
+  EXPECT_NE(fixture_.host().messages().back().text.find("\"../x\" leaves the folder"),
+            std::string::npos);
+}
+
+TEST_F(BackupDialogTest, ExitDoesNothing) {
+  run("forms/databack", "Back Up Data", "Please place backup media in backup drive", "cmdExit");
+  run("forms/datarest", "Restore Data", "Please place media in drive for Restore", "cmdExit");
+  EXPECT_TRUE(fixture_.host().messages().empty());
+  EXPECT_FALSE(env_.exists(fixture_.folder() + "/PDATA.ZIP"));
+}
+
+class BackupFolderDialogTest : public BackupDialogTest {
+ protected:
+  BackupFolderDialogTest() : BackupDialogTest("bak\\") {}
+};
+
+TEST_F(BackupFolderDialogTest, BackupGoesToTheBackupFolder) {
+  ASSERT_TRUE(is_ok(env_.create_dir(fixture_.folder() + "/bak")));
+  back_up();
+  EXPECT_TRUE(env_.exists(fixture_.folder() + "/bak/PDATA.ZIP"));
+  EXPECT_FALSE(env_.exists(fixture_.folder() + "/PDATA.ZIP"));
+  EXPECT_EQ(fixture_.host().messages().back().icon, ui::Icon::kInformation);
 }
 
 TEST(BackupSettingTest, ArchivePathFromTheBackupFolder) {
