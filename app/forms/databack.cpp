@@ -26,14 +26,11 @@ databack::databack(temp::Program& program)
 }
 
 void databack::back_up() {
-  runtime().nowait_message("Backing Up Data Files - Please do not interrupt");
-  const core::Result<libs::BackupPlace> place = backup_place(program_);
-  const core::Result<framework::ArchiveCount> result =
-      place.ok() ? libs::back_up_data(program_.env(), *place)
-                 : core::Result<framework::ArchiveCount>(place.status());
-  runtime().clear_wait_window();
-  libs::show_outcome(runtime(), kCaption,
-                     libs::backup_outcome(place.ok() ? *place : libs::BackupPlace{}, result));
+  libs::run_archive_step(
+      runtime(), backup_place(program_), "Backing Up Data Files - Please do not interrupt",
+      kCaption,
+      [this](const libs::BackupPlace& place) { return libs::back_up_data(program_.env(), place); },
+      &libs::backup_outcome);
 }
 
 void register_databack(temp::Program& program) {

@@ -19,14 +19,12 @@ datarest::datarest(temp::Program& program)
 }
 
 void datarest::restore() {
-  runtime().nowait_message("Restoring Data Files - Please do not interrupt");
-  const core::Result<libs::BackupPlace> place = backup_place(program_);
-  const core::Result<framework::ArchiveCount> result =
-      place.ok() ? libs::restore_data(program_.catalog(), *place)
-                 : core::Result<framework::ArchiveCount>(place.status());
-  runtime().clear_wait_window();
-  libs::show_outcome(runtime(), kCaption,
-                     libs::restore_outcome(place.ok() ? *place : libs::BackupPlace{}, result));
+  libs::run_archive_step(
+      runtime(), backup_place(program_), "Restoring Data Files - Please do not interrupt", kCaption,
+      [this](const libs::BackupPlace& place) {
+        return libs::restore_data(program_.catalog(), place);
+      },
+      &libs::restore_outcome);
 }
 
 void register_datarest(temp::Program& program) {

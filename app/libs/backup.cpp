@@ -112,6 +112,16 @@ void show_outcome(ui::Runtime& runtime, const std::string& title, const BackupOu
   (void)runtime.message_box(box);
 }
 
+void run_archive_step(ui::Runtime& runtime, const core::Result<BackupPlace>& place,
+                      std::string wait, const std::string& title, const ArchiveStep& step,
+                      OutcomeText outcome) {
+  runtime.nowait_message(std::move(wait));
+  const core::Result<framework::ArchiveCount> result =
+      place.ok() ? step(*place) : core::Result<framework::ArchiveCount>(place.status());
+  runtime.clear_wait_window();
+  show_outcome(runtime, title, outcome(place.ok() ? *place : BackupPlace{}, result));
+}
+
 void build_archive_dialog(rptform& form, std::string caption, std::string title,
                           std::function<void()> run) {
   form.set_caption(std::move(caption));

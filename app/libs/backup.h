@@ -68,6 +68,16 @@ BackupOutcome restore_outcome(const BackupPlace& place,
 // stop icon when not.
 void show_outcome(ui::Runtime& runtime, const std::string& title, const BackupOutcome& outcome);
 
+// One archive step of the dialogs: `wait` shows without waiting while `step` runs on
+// `place` (or the reason the place could not be worked out stands as the step's
+// failure), then the text `outcome` makes of the result shows as show_outcome() says.
+using ArchiveStep = std::function<core::Result<framework::ArchiveCount>(const BackupPlace&)>;
+using OutcomeText = BackupOutcome (*)(const BackupPlace&,
+                                      const core::Result<framework::ArchiveCount>&);
+void run_archive_step(ui::Runtime& runtime, const core::Result<BackupPlace>& place,
+                      std::string wait, const std::string& title, const ArchiveStep& step,
+                      OutcomeText outcome);
+
 // The shape of the backup and restore dialogs on `form`: window caption `caption`,
 // `Label1` showing `title`, the buttons "Continue" (access key C: `run`, then the dialog
 // closes) and "Exit" (access key E: the dialog closes). The dialog offers no pop-ups.
