@@ -4,32 +4,15 @@
 // shows the outcome and closes; Exit closes. The rules are libs/backup.h.
 #pragma once
 
-#include "app/libs/backup.h"
-#include "app/libs/quillmere_rpt.h"
+#include <string>
 
-namespace temp {
-class Program;
-}  // namespace temp
+#include "app/libs/backup.h"
 
 namespace forms {
 
-// The archive and the data folder of `program`'s configuration as host paths.
-// kNotFound for a drive that is not mapped.
-core::Result<libs::BackupPlace> backup_place(temp::Program& program);
-
-class databack : public libs::rptform {
+class databack : public libs::archive_dialog {
  public:
-  // `program` must outlive the form.
-  explicit databack(temp::Program& program);
-
-  // Continue's step, before the dialog closes.
-  void back_up();
-
- private:
-  temp::Program& program_;
+  databack(libs::Program& program, std::string name);
 };
-
-// Registers "forms/databack".
-void register_databack(temp::Program& program);
 
 }  // namespace forms

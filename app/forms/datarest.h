@@ -5,27 +5,15 @@
 // leave the folder), shows the outcome and closes; Exit closes.
 #pragma once
 
-#include "app/libs/quillmere_rpt.h"
+#include <string>
 
-namespace temp {
-class Program;
-}  // namespace temp
+#include "app/libs/backup.h"
 
 namespace forms {
 
-class datarest : public libs::rptform {
+class datarest : public libs::archive_dialog {
  public:
-  // `program` must outlive the form.
-  explicit datarest(temp::Program& program);
-
-  // Continue's step, before the dialog closes.
-  void restore();
-
- private:
-  temp::Program& program_;
+  datarest(libs::Program& program, std::string name);
 };
-
-// Registers "forms/datarest".
-void register_datarest(temp::Program& program);
 
 }  // namespace forms

@@ -1,9 +1,10 @@
 #include "app/libs/backup.h"
 
+#include "app/libs/layout.h"
+#include "app/libs/messages.h"
 #include "platform/core/path.h"
 #include "platform/core/value.h"
 #include "platform/ui/control.h"
-#include "platform/ui/host.h"
 #include "platform/ui/runtime.h"
 
 namespace libs {
@@ -104,39 +105,54 @@ BackupOutcome restore_outcome(const BackupPlace& place,
   return {true, "The data files were restored from " + place.archive + ".\n" + counted(*result)};
 }
 
-void show_outcome(ui::Runtime& runtime, const std::string& title, const BackupOutcome& outcome) {
-  ui::MessageBox box;
-  box.title = title;
-  box.text = outcome.text;
-  box.icon = outcome.ok ? ui::Icon::kInformation : ui::Icon::kStop;
-  (void)runtime.message_box(box);
+core::Result<BackupPlace> backup_place(const Program& program) {
+  INV_ASSIGN_OR_RETURN(std::string archive,
+                       program.host_path(backup_archive_setting(program.text_var("cfbakdrv"))));
+  INV_ASSIGN_OR_RETURN(std::string data_folder, program.data_path());
+  return BackupPlace{std::move(archive), std::move(data_folder)};
 }
 
-void run_archive_step(ui::Runtime& runtime, const core::Result<BackupPlace>& place,
-                      std::string wait, const std::string& title, const ArchiveStep& step,
-                      OutcomeText outcome) {
-  runtime.nowait_message(std::move(wait));
-  const core::Result<framework::ArchiveCount> result =
-      place.ok() ? step(*place) : core::Result<framework::ArchiveCount>(place.status());
-  runtime.clear_wait_window();
-  show_outcome(runtime, title, outcome(place.ok() ? *place : BackupPlace{}, result));
-}
+namespace {
 
-void build_archive_dialog(rptform& form, std::string caption, std::string title,
-                          std::function<void()> run) {
-  form.set_caption(std::move(caption));
-  form.set_rect({0, 0, 420, 120});
-  form.Label1->set_rect({8, 12, 404, 24});
-  form.Label1->set_caption(std::move(title));
-  auto& go = form.add<ui::CommandButton>("cmdContinue", {100, 64, 100, 28});
-  go.set_caption_with_key("\\<Continue");
-  go.on_click = [&form, run = std::move(run)] {
+const LayoutSpec kDialogLayout = {
+    .top = 44, .button_width = 100, .button_height = 28, .button_gap = 20};
+const std::vector<ControlDecl> kDialogControls = {
+    {.kind = Ctl::kButton, .name = "cmdContinue", .caption = "Continue", .access = 'C',
+     .place = Place::kBar},
+    {.kind = Ctl::kButton, .name = "cmdExit", .caption = "Exit", .access = 'E',
+     .place = Place::kBar},
+};
+
+}  // namespace
+
+archive_dialog::archive_dialog(Program& program, std::string name, const ArchiveDialogDecl& decl)
+    : rptform(program, std::move(name)), decl_(decl) {
+  set_caption(decl_.caption);
+  set_rect({0, 0, 420, 120});
+  Label1->set_rect({8, 12, 404, 24});
+  Label1->set_caption(decl_.title);
+  place_controls(*this, kDialogControls, kDialogLayout);
+  find("cmdContinue")->on_click = [this] {
     run();
-    form.release();
+    release();
   };
-  auto& leave = form.add<ui::CommandButton>("cmdExit", {220, 64, 100, 28});
-  leave.set_caption_with_key("\\<Exit");
-  leave.on_click = [&form] { form.release(); };
+  find("cmdExit")->on_click = [this] { release(); };
+}
+
+void archive_dialog::run() {
+  ui::Runtime& rt = runtime();
+  const core::Result<BackupPlace> place = backup_place(program());
+  rt.nowait_message(decl_.wait);
+  const core::Result<framework::ArchiveCount> result =
+      place.ok() ? decl_.step(program(), *place)
+                 : core::Result<framework::ArchiveCount>(place.status());
+  rt.clear_wait_window();
+  const BackupOutcome outcome = decl_.outcome(place.ok() ? *place : BackupPlace{}, result);
+  if (outcome.ok) {
+    info_box(rt, outcome.text, decl_.caption);
+  } else {
+    stop_box(rt, outcome.text, decl_.caption);
+  }
 }
 
 }  // namespace libs

@@ -1,7 +1,7 @@
 // The module's backup and restore of the data folder: the whole folder into the zip
 // archive PDATA.ZIP in the backup folder, and back. The archive work itself is
 // platform/framework/archive.h; this file holds the module's rules around it and the
-// texts the backup and restore dialogs show.
+// base of the backup and restore dialogs (forms/databack, forms/datarest).
 //
 // Backup: every file of the data folder (and of its subfolders) is archived; the
 // archive is written under a temporary name and renamed over the old one.
@@ -12,7 +12,6 @@
 // place as a whole: afterwards the data folder holds exactly the archive's files.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,24 +63,39 @@ BackupOutcome backup_outcome(const BackupPlace& place,
 BackupOutcome restore_outcome(const BackupPlace& place,
                               const core::Result<framework::ArchiveCount>& result);
 
-// The outcome in a box titled `title`: the information icon when it succeeded, the
-// stop icon when not.
-void show_outcome(ui::Runtime& runtime, const std::string& title, const BackupOutcome& outcome);
+// The archive and the data folder of `program`'s configuration as host paths: the
+// archive backup_archive_setting(cfbakdrv), the folder cfsysdrv + cfi. kNotFound for a
+// drive that is not mapped.
+core::Result<BackupPlace> backup_place(const Program& program);
 
-// One archive step of the dialogs: `wait` shows without waiting while `step` runs on
-// `place` (or the reason the place could not be worked out stands as the step's
-// failure), then the text `outcome` makes of the result shows as show_outcome() says.
-using ArchiveStep = std::function<core::Result<framework::ArchiveCount>(const BackupPlace&)>;
+// What one of the two dialogs is: its texts and its step.
+using ArchiveStep =
+    core::Result<framework::ArchiveCount> (*)(Program& program, const BackupPlace& place);
 using OutcomeText = BackupOutcome (*)(const BackupPlace&,
                                       const core::Result<framework::ArchiveCount>&);
-void run_archive_step(ui::Runtime& runtime, const core::Result<BackupPlace>& place,
-                      std::string wait, const std::string& title, const ArchiveStep& step,
-                      OutcomeText outcome);
+struct ArchiveDialogDecl {
+  std::string caption;  // the window's caption, and the title of the outcome's box
+  std::string title;    // Label1
+  std::string wait;     // shown, without waiting, while the step runs
+  ArchiveStep step = nullptr;
+  OutcomeText outcome = nullptr;
+};
 
-// The shape of the backup and restore dialogs on `form`: window caption `caption`,
-// `Label1` showing `title`, the buttons "Continue" (access key C: `run`, then the dialog
-// closes) and "Exit" (access key E: the dialog closes). The dialog offers no pop-ups.
-void build_archive_dialog(rptform& form, std::string caption, std::string title,
-                          std::function<void()> run);
+// The backup and restore dialogs: caption and Label1 from the declaration, the buttons
+// "Continue" (access key C: run(), then the dialog closes) and "Exit" (access key E:
+// the dialog closes). The dialog offers no pop-ups. `decl` must outlive the form.
+class archive_dialog : public rptform {
+ public:
+  archive_dialog(Program& program, std::string name, const ArchiveDialogDecl& decl);
+
+  // Continue's step: the wait text shows while the step runs on backup_place() (the
+  // reason the place could not be worked out stands as the step's failure); then the
+  // outcome's text in a box titled with the caption, the information icon when it
+  // succeeded, the stop icon when not.
+  void run();
+
+ private:
+  const ArchiveDialogDecl& decl_;
+};
 
 }  // namespace libs

@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "app/libs/quillmere.h"
+#include "app/libs/messages.h"
+#include "platform/bind/session_binding.h"
 #include "platform/core/value.h"
-#include "platform/ui/host.h"
 #include "platform/ui/runtime.h"
 
 namespace libs::combos {
@@ -153,7 +153,7 @@ std::optional<int> OptionList::box() const {
 }
 
 data::Session* OptionList::session() const {
-  auto* bound = dynamic_cast<SessionBinding*>(form().data());
+  auto* bound = dynamic_cast<bind::SessionBinding*>(form().data());
   return bound == nullptr ? nullptr : &bound->session();
 }
 
@@ -265,11 +265,7 @@ bool account::finish_edit() {
   for (const std::string& item : items()) {
     if (core::text_equal(item, shown)) return true;
   }
-  ui::MessageBox box;
-  box.text = std::string(kNotFoundQuestion);
-  box.icon = ui::Icon::kQuestion;
-  box.buttons = ui::Buttons::kYesNo;
-  if (runtime().message_box(box) == ui::Answer::kYes) {
+  if (yes_no(runtime(), std::string(kNotFoundQuestion))) {
     if (add_option(shown)) load_rows();
     return true;
   }
@@ -284,7 +280,7 @@ bool account::finish_edit() {
 bool account::add_option(const std::string& text) {
   data::Cursor* view = option_view();
   if (view == nullptr) return false;
-  HostCommitUi ui(runtime());
+  bind::HostCommitUi ui(runtime());
   std::vector<data::Assignment> values = {{spec().columns.front().field, core::Value::text(text)}};
   if (const std::optional<int> b = box(); b && view->field_index("box").has_value()) {
     values.push_back({"box", core::Value::number(core::Decimal::from_int(*b))});
@@ -300,7 +296,8 @@ bool account::add_option(const std::string& text) {
 
 // ---------------------------------------------------------------------- graphpreview
 
-graphpreview::graphpreview(ui::Runtime& runtime) : ui::Form(runtime, "graphpreview") {
+graphpreview::graphpreview(Program& program, std::string name)
+    : form(program, std::move(name), DataContext::kCaller) {
   set_caption("Graph Preview");
   set_modal(true);
   set_always_on_top(true);

@@ -8,8 +8,9 @@
 // to the rows of its binding's box (a binding no rule names: no limit, every option
 // shows) and goes to the first row; on losing the focus it removes the limit and
 // selects the record table again. The first column's value is what the field
-// receives. The lists live in a form whose data is a libs::SessionBinding; the form
-// opens the tables they name (none of this module's forms places them).
+// receives. The lists live in a form whose data is a bind::SessionBinding (every
+// libs::form's is); the form opens the tables they name (none of this module's forms
+// places them).
 //
 // | class    | rows of                          | widths        | default binding  | record table |
 // |----------|----------------------------------|---------------|------------------|--------------|
@@ -28,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/libs/form.h"
 #include "platform/data/session.h"
 #include "platform/ui/control.h"
 #include "platform/ui/form.h"
@@ -138,10 +140,11 @@ class account : public OptionList {
 
 // The chart preview: modal, kept above other windows, titled "Graph Preview", not
 // closable from its title bar; the chart shows in the image `oleGraph` (set_chart);
-// "Return To Wizard" closes the window and returns to the caller.
-class graphpreview : public ui::Form {
+// "Return To Wizard" closes the window and returns to the caller. It runs in its
+// caller's data session and binds nothing.
+class graphpreview : public form {
  public:
-  explicit graphpreview(ui::Runtime& runtime);
+  explicit graphpreview(Program& program, std::string name = "graphpreview");
   // The chart picture to show (a file path).
   void set_chart(std::string picture);
 };

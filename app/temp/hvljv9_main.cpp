@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/forms/module_standin.h"
-#include "app/temp/hvljv9_app.h"
+#include "app/libs/program.h"
 #include "platform/ui/form.h"
 #include "platform/ui/menu.h"
 
@@ -55,7 +55,7 @@ ui::Key alt(char letter) { return ui::Key::alt(letter); }
 
 }  // namespace
 
-void hvljv9_main(Program& program) {
+void hvljv9_main(libs::Program& program) {
   ui::Runtime& runtime = program.runtime();
   libs::app_application& app = *program.goApp();
   const std::string caption = app.settings().caption;
@@ -257,7 +257,7 @@ void hvljv9_main(Program& program) {
   if (app.settings().favorites) app.set_favorites_pad("_msm_favorites");
 }
 
-void hvljv9_go(Program& program) {
+void hvljv9_go(libs::Program& program) {
   ui::Runtime& runtime = program.runtime();
   ui::Menu* menu = runtime.menu();
   if (menu == nullptr) return;
@@ -278,12 +278,12 @@ void hvljv9_go(Program& program) {
   runtime.menu_changed();
 }
 
-void register_menus(Program& program) {
+void register_menus(libs::Program& program) {
   libs::app_application& app = *program.goApp();
   // The framework's files (user table, favourites, options, help) live in the
   // current folder; favourites and options are kept per workstation.
   const std::string workstation = program.options().workstation.empty()
-                                      ? workstation_id(program.env())
+                                      ? libs::workstation_id(program.env())
                                       : program.options().workstation;
   app.set_files(framework::AppFiles{&program.env(), &program.catalog(), program.options().folder,
                                     workstation});

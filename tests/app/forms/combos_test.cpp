@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "app/libs/quillmere.h"
+#include "platform/bind/session_binding.h"
 #include "platform/core/env.h"
+#include "platform/core/memory_env.h"
 #include "platform/data/session.h"
 #include "platform/table/table.h"
 #include "platform/table/table_ops.h"
 #include "platform/ui/headless_host.h"
 #include "platform/ui/runtime.h"
+#include "tests/support/app_fixture.h"
 #include "tests/support/status_testing.h"
 #include "tests/support/test_util.h"
 
@@ -165,7 +167,7 @@ class CombosFormTest : public ::testing::Test {
     auto oh1 = session_.use(path("oh1"));
     ASSERT_TRUE(is_ok(oh1));
     ASSERT_TRUE(is_ok((*oh1)->append()));
-    form_.set_data(std::make_shared<libs::SessionBinding>(session_));
+    form_.set_data(std::make_shared<bind::SessionBinding>(session_));
   }
   void TearDown() override {
     if (form_.is_open()) rt_.handle_input([&] { form_.release(); });
@@ -303,18 +305,18 @@ TEST_F(CombosFormTest, AccountAsksToAddAValueNotInTheTable) {
 }
 
 TEST(GraphPreviewTest, ModalWindowThatReturnsToTheWizard) {
-  std::vector<std::string> failures;
-  ui::HeadlessHost host([&](const std::string& m) { failures.push_back(m); });
-  ui::Runtime rt(host);
-  libs::combos::graphpreview preview(rt);
+  core::MemoryEnv env;
+  testing_support::AppFixture fixture(env, "/run");
+  libs::combos::graphpreview preview(fixture.program());
   EXPECT_EQ(preview.caption(), "Graph Preview");
   EXPECT_TRUE(preview.modal());
   EXPECT_TRUE(preview.always_on_top());
   EXPECT_FALSE(preview.closable());
-  host.when_opens("graphpreview", ui::Script().click("cmdReturn"));
-  rt.handle_input([&] { rt.show(preview); });
+  EXPECT_FALSE(preview.owns_session());
+  fixture.host().when_opens("graphpreview", ui::Script().click("cmdReturn"));
+  fixture.runtime().handle_input([&] { fixture.runtime().show(preview); });
   EXPECT_FALSE(preview.is_open());
-  EXPECT_TRUE(failures.empty());
+  EXPECT_TRUE(fixture.failures().empty());
 }
 
 }  // namespace

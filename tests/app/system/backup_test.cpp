@@ -2,13 +2,9 @@
 // and the refusals that leave the data folder as it was.
 #include "app/libs/backup.h"
 
-#include "app/forms/databack.h"
-#include "app/forms/datarest.h"
-
 #include <gtest/gtest.h>
 #include <zip.h>
 
-#include <iostream>
 #include <map>
 #include <string>
 
@@ -32,6 +28,16 @@ Files read_folder(core::Env& env, const std::string& dir) {
     if (!e.is_dir) out[e.name] = core::read_file(env, dir + "/" + e.name).value();
   }
   return out;
+}
+
+// An archive whose one entry "../x" would land beside the folder it is extracted to.
+void write_archive_leaving_the_folder(const std::string& archive) {
+  int err = 0;
+  zip_t* za = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  ASSERT_NE(za, nullptr);
+  static const char kText[] = "outside";
+  ASSERT_GE(zip_file_add(za, "../x", zip_source_buffer(za, kText, sizeof kText - 1, 0), 0), 0);
+  ASSERT_EQ(zip_close(za), 0);
 }
 
 class BackupRulesTest : public ::testing::Test {
@@ -115,12 +121,7 @@ TEST_F(BackupRulesTest, RestoreIsRefusedWhileATableIsOpenHereOrElsewhere) {
 }
 
 TEST_F(BackupRulesTest, AnArchiveLeavingTheFolderRestoresNothing) {
-  int err = 0;
-  zip_t* za = zip_open(place_.archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-  ASSERT_NE(za, nullptr);
-  static const char kText[] = "outside";
-  ASSERT_GE(zip_file_add(za, "../x", zip_source_buffer(za, kText, sizeof kText - 1, 0), 0), 0);
-  ASSERT_EQ(zip_close(za), 0);
+  write_archive_leaving_the_folder(place_.archive);
   const Files before = read_folder(env_, data());
 
   auto r = libs::restore_data(fixture_.catalog(), place_);
@@ -152,8 +153,6 @@ class BackupDialogTest : public ::testing::Test {
     fixture_.install("rinvloc");
     fixture_.add("rinvloc", {{"loc", core::Value::text("MAIN")}});
     EXPECT_TRUE(is_ok(core::write_file_atomic(env_, data() + "/NOTES.TXT", "notes\r\n")));
-    forms::register_databack(fixture_.program());
-    forms::register_datarest(fixture_.program());
   }
   void TearDown() override {
     for (const std::string& f : fixture_.failures()) ADD_FAILURE() << f;
@@ -198,13 +197,9 @@ TEST_F(BackupDialogTest, BackupGoesToTheCurrentFolderWhenNoBackupFolderIsSet) {
   EXPECT_TRUE(messages[2].text.starts_with("The data files were backed up to " + archive + ".\n"))
       << messages[2].text;
 
-  const auto which = testing_support::run_command("command -v unzip");
-  if (which.exit_code == 0) {
-    const auto listed = testing_support::run_command("unzip -t '" + archive + "'");
-    EXPECT_EQ(listed.exit_code, 0) << listed.output;
-    EXPECT_NE(listed.output.find("testing: rinvloc.dbf"), std::string::npos) << listed.output;
-  } else {
-    std::cout << "unzip is not installed: the check with an outside reader is skipped\n";
+  if (const auto listed = testing_support::unzip_test(archive)) {
+    EXPECT_EQ(listed->exit_code, 0) << listed->output;
+    EXPECT_NE(listed->output.find("testing: rinvloc.dbf"), std::string::npos) << listed->output;
   }
 
   // The restore dialog puts the folder back as it was.
@@ -217,11 +212,7 @@ TEST_F(BackupDialogTest, BackupGoesToTheCurrentFolderWhenNoBackupFolderIsSet) {
 
 TEST_F(BackupDialogTest, RestoreOfAnArchiveLeavingTheFolderIsRefusedAndSaidSo) {
   const std::string archive = fixture_.folder() + "/PDATA.ZIP";
-  int err = 0;
-  zip_t* za = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-  ASSERT_NE(za, nullptr);
-  ASSERT_GE(zip_file_add(za, "../x", zip_source_buffer(za, "x", 1, 0), 0), 0);
-  ASSERT_EQ(zip_close(za), 0);
+  write_archive_leaving_the_folder(archive);
   const Files before = read_folder(env_, data());
   restore();
   EXPECT_EQ(read_folder(env_, data()), before);

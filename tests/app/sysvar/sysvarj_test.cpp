@@ -35,7 +35,6 @@ class Station {
   Station(core::Env& env, std::string folder, const AppFixture::Vars& extra = {})
       : app(env, std::move(folder), extra) {
     app.install("hvljpono");
-    forms::register_sysvarj(app.program());
   }
   ~Station() {
     for (const std::string& f : app.failures()) ADD_FAILURE() << "host: " << f;
@@ -453,7 +452,6 @@ struct PopupCase {
   const char* control;
   const char* key;
   bool locations;       // rinvloc installed
-  bool picker;          // forms/getinvl registered
   std::string message;  // "" none
 };
 void PrintTo(const PopupCase& c, std::ostream* os) { *os << c.name; }
@@ -468,14 +466,12 @@ TEST_P(PopupTest, OnlyTheDefaultLocationOffersTheFirstPopup) {
   // The location picker's stand-in: a modal form that takes the target and stores a
   // location into it.
   std::string target;
-  if (c.picker) {
-    run.app.runtime().register_form("forms/getinvl", [](ui::Runtime& rt) {
-      auto picker = std::make_unique<ui::Form>(rt, "forms/getinvl");
-      picker->set_modal(true);
-      return picker;
-    });
-  }
-  const bool opens = c.picker && c.locations && std::string(c.control) == "txtinvloc" &&
+  run.app.runtime().register_form("forms/getinvl", [](ui::Runtime& rt) {
+    auto picker = std::make_unique<ui::Form>(rt, "forms/getinvl");
+    picker->set_modal(true);
+    return picker;
+  });
+  const bool opens = c.locations && std::string(c.control) == "txtinvloc" &&
                      std::string(c.key) != "F11";
   if (opens) {
     data::Variables& vars = run.app.program().vars();
@@ -486,9 +482,6 @@ TEST_P(PopupTest, OnlyTheDefaultLocationOffersTheFirstPopup) {
                                                                              text("NORTH     "));
                                                    })
                                                    .close());
-  }
-  if (std::string(c.message) == "Feature not available.") {
-    run.app.host().answer_box(ui::Answer::kOk, c.message);
   }
   ui::FormDriver form = run.open();
   form.focus(c.control);
@@ -510,20 +503,37 @@ TEST_P(PopupTest, OnlyTheDefaultLocationOffersTheFirstPopup) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PopupTest,
-    ::testing::Values(PopupCase{"NoLocationTable", "txtinvloc", "F10", false, true,
+    ::testing::Values(PopupCase{"NoLocationTable", "txtinvloc", "F10", false,
                                 "Inventory Locations File not found"},
-                      PopupCase{"PickerNotYetThere", "txtinvloc", "F10", true, false,
-                                "Feature not available."},
-                      PopupCase{"PickerOpens", "txtinvloc", "F10", true, true, ""},
-                      PopupCase{"FiveAsksAsTenDoes", "txtinvloc", "F5", true, true, ""},
-                      PopupCase{"SecondPopup", "txtinvloc", "F11", true, true,
+                      PopupCase{"PickerOpens", "txtinvloc", "F10", true, ""},
+                      PopupCase{"FiveAsksAsTenDoes", "txtinvloc", "F5", true, ""},
+                      PopupCase{"SecondPopup", "txtinvloc", "F11", true,
                                 "Popup selection is not available for this field"},
-                      PopupCase{"OtherField", "txtaddr1", "F10", true, true,
+                      PopupCase{"OtherField", "txtaddr1", "F10", true,
                                 "Popup selection is not available for this field"},
-                      PopupCase{"CounterField", "txtlstpono", "F10", true, true,
+                      PopupCase{"CounterField", "txtlstpono", "F10", true,
                                 "Popup selection is not available for this field"},
-                      PopupCase{"OnAButton", "cmdconfirm", "F10", true, true, ""}),
+                      PopupCase{"OnAButton", "cmdconfirm", "F10", true, ""}),
     [](const auto& tp) { return std::string(tp.param.name); });
+
+// The real location picker: F10 on the default location lists rinvloc, and the row
+// chosen becomes cfinvloc; no table changes.
+TEST_F(SysvarjTest, F10OnTheDefaultLocationPicksFromTheLocationTable) {
+  Station run(env_, "/run");
+  run.app.install("rinvloc");
+  for (const char* loc : {"YARD", "MAIN", "NORTH"}) run.app.add("rinvloc", {{"loc", text(loc)}});
+  run.app.index("rinvloc");
+  run.app.host().when_opens("forms/getinvl", ui::Script().double_click_row("list", 2));
+  ui::FormDriver form = run.open();
+  form.focus("txtinvloc");
+  form.press("F10");
+  EXPECT_EQ(run.var("cfinvloc"), "NORTH     ");
+  EXPECT_EQ(form.text("txtinvloc"), "NORTH     ");
+  EXPECT_EQ(run.var("popfield1"), "cfinvloc");
+  EXPECT_EQ(run.app.program().popup(), nullptr) << "the request ended with the call";
+  EXPECT_TRUE(run.texts().empty());
+  form.click("cmdabort");
+}
 
 TEST_F(SysvarjTest, ACounterTableThatCannotOpenRefusesTheForm) {
   Station run(env_, "/run");

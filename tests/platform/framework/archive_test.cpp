@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
-#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -97,13 +96,9 @@ TEST(ArchiveTest, RoundTripIsByteForByteAndReadableByUnzip) {
   EXPECT_FALSE(env.exists(archive + ".tmp"));
   EXPECT_EQ(env.list(tmp.path().string())->size(), 2u);  // data and the archive only
 
-  const auto which = testing_support::run_command("command -v unzip");
-  if (which.exit_code == 0) {
-    const auto tested = testing_support::run_command("unzip -t '" + archive + "'");
-    EXPECT_EQ(tested.exit_code, 0) << tested.output;
-    EXPECT_NE(tested.output.find("No errors detected"), std::string::npos) << tested.output;
-  } else {
-    std::cout << "unzip is not installed: the check with an outside reader is skipped\n";
+  if (const auto tested = testing_support::unzip_test(archive)) {
+    EXPECT_EQ(tested->exit_code, 0) << tested->output;
+    EXPECT_NE(tested->output.find("No errors detected"), std::string::npos) << tested->output;
   }
 
   const std::string back = tmp.file("back");
