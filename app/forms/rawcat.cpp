@@ -7,9 +7,9 @@ const libs::EntryFormDecl& rawcat() {
       .caption = "RAWCAT",
       .title = "Inventory Category Table File",
       .table = "rawcat",
-      .controls = {{.name = "txtcat", .caption = "Category", .binding = "rawcat.cat", .width = 50},
-                   {.name = "txtdesc", .caption = "Description", .binding = "rawcat.desc",
-                    .width = 420}},
+      .controls =
+          {{.name = "txtcat", .caption = "Category", .binding = "rawcat.cat", .width = 50},
+           {.name = "txtdesc", .caption = "Description", .binding = "rawcat.desc", .width = 420}},
       .first = "txtcat",
   };
   return decl;

@@ -7,9 +7,9 @@ const libs::EntryFormDecl& rawsrce() {
       .caption = "RAWSRCE",
       .title = "Inventory Source Table File",
       .table = "rawsrce",
-      .controls = {{.name = "txtsrce", .caption = "Source", .binding = "rawsrce.srce", .width = 30},
-                   {.name = "txtdesc", .caption = "Description", .binding = "rawsrce.desc",
-                    .width = 420}},
+      .controls =
+          {{.name = "txtsrce", .caption = "Source", .binding = "rawsrce.srce", .width = 30},
+           {.name = "txtdesc", .caption = "Description", .binding = "rawsrce.desc", .width = 420}},
       .first = "txtsrce",
   };
   return decl;

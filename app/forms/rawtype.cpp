@@ -7,9 +7,9 @@ const libs::EntryFormDecl& rawtype() {
       .caption = "RAWTYPE",
       .title = "Inventory Type Table File",
       .table = "rawtype",
-      .controls = {{.name = "txttype", .caption = "Type", .binding = "rawtype.type", .width = 110},
-                   {.name = "txtdesc", .caption = "Description", .binding = "rawtype.desc",
-                    .width = 420}},
+      .controls =
+          {{.name = "txttype", .caption = "Type", .binding = "rawtype.type", .width = 110},
+           {.name = "txtdesc", .caption = "Description", .binding = "rawtype.desc", .width = 420}},
       .first = "txttype",
       .browse_order = "type",
   };

@@ -36,7 +36,7 @@ struct EntryFormDecl {
   std::vector<ControlDecl> controls = {};
   LayoutSpec layout = {.top = 48};
   int width = 640;
-  int height = 300;
+  int height = 190;
   std::string first = {};  // the control focused after Add
   std::string dispatcher = "temp/hvljpop";
   std::string browse_order = {};  // "" the bar's Browse

@@ -22,11 +22,11 @@ picker::picker(Program& program, std::string name, const PickerDecl& decl)
   set_modal(true);
   set_escape_closes(true);
   set_caption(decl_.caption);
-  set_rect({0, 0, 560, 420});
-  Label1 = &add<ui::Label>("Label1", {8, 4, 540, 24});
+  set_rect({0, 0, decl_.width, 420});
+  Label1 = &add<ui::Label>("Label1", {8, 4, decl_.width - 20, 24});
   Label1->set_caption(decl_.title);
   const int buttons = static_cast<int>(decl_.buttons.size());
-  list_ = &add<ui::Grid>("list", {8, 32, 540, buttons > 0 ? 330 : 376});
+  list_ = &add<ui::Grid>("list", {8, 32, decl_.width - 20, buttons > 0 ? 330 : 376});
   list_->set_read_only(true);
   list_->on_double_click = [this] { choose(); };
   int left = 8;

@@ -114,6 +114,7 @@ struct PickerDecl {
   KeyRule key = {};
   std::vector<FillRule> fills = {};
   bool maximized = false;
+  int width = 560;  // of the window in its normal size; the list fills it
 };
 
 class picker : public form {

@@ -94,15 +94,14 @@ TEST_P(CodeTableTypedTest, AddFocusesTheCodeAndSaveStoresItAsTyped) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, CodeTableTypedTest,
-    ::testing::Values(
-        TypedCase{"forms/rinvloc", "rinvloc", "txtloc", "loc", "RINVLOC",
-                  "Inventory Location File", "north yd", "NORTH YD"},
-        TypedCase{"forms/rawtype", "rawtype", "txttype", "type", "RAWTYPE",
-                  "Inventory Type Table File", "Culvert", "Culvert"},
-        TypedCase{"forms/rawcat", "rawcat", "txtcat", "cat", "RAWCAT",
-                  "Inventory Category Table File", "abcd", "abc"},
-        TypedCase{"forms/rawsrce", "rawsrce", "txtsrce", "srce", "RAWSRCE",
-                  "Inventory Source Table File", "st", "s"}),
+    ::testing::Values(TypedCase{"forms/rinvloc", "rinvloc", "txtloc", "loc", "RINVLOC",
+                                "Inventory Location File", "north yd", "NORTH YD"},
+                      TypedCase{"forms/rawtype", "rawtype", "txttype", "type", "RAWTYPE",
+                                "Inventory Type Table File", "Culvert", "Culvert"},
+                      TypedCase{"forms/rawcat", "rawcat", "txtcat", "cat", "RAWCAT",
+                                "Inventory Category Table File", "abcd", "abc"},
+                      TypedCase{"forms/rawsrce", "rawsrce", "txtsrce", "srce", "RAWSRCE",
+                                "Inventory Source Table File", "st", "s"}),
     [](const auto& tp) { return std::string(tp.param.table); });
 
 TEST_F(CodeTableTest, F10AsksTheDispatcherOnlyWhileEditing) {
@@ -149,25 +148,26 @@ TEST_F(CodeTableTest, CityComesFromTheMailRoutesWithItsStateAndZip) {
                                    {"ZIP", table::FieldType::kCharacter, 10},
                                    {"TWP", table::FieldType::kCharacter, 3}})
                   .ok());
-  for (const auto& [city, state, zip] : {std::tuple{"Ridgeway", "OH", "43345"},
-                                         std::tuple{"Alger", "OH", "45812"}}) {
+  for (const auto& [city, state, zip] :
+       {std::tuple{"Ridgeway", "OH", "43345"}, std::tuple{"Alger", "OH", "45812"}}) {
     table::OpenOptions shared;
     auto t = app_.catalog().open(mail, shared);
     ASSERT_TRUE(t.ok());
-    ASSERT_TRUE((*t)->append(std::vector<table::FieldValue>{{0, text(city), false},
-                                                             {2, text(state), false},
-                                                             {3, text(zip), false}})
-                    .ok());
+    ASSERT_TRUE(
+        (*t)->append(std::vector<table::FieldValue>{
+                         {0, text(city), false}, {2, text(state), false}, {3, text(zip), false}})
+            .ok());
   }
-  app_.host().when_opens("forms/getcity",
-                         ui::Script()
-                             .then([](ui::Form& p) {
-                               auto* list = p.find_as<ui::Grid>("list");
-                               ASSERT_NE(list, nullptr);
-                               EXPECT_EQ(list->cell_text(1, *list->column_at(1)).substr(0, 5),
-                                         "Alger") << "city order";
-                             })
-                             .double_click_row("list", 2));
+  app_.host().when_opens(
+      "forms/getcity",
+      ui::Script()
+          .then([](ui::Form& p) {
+            auto* list = p.find_as<ui::Grid>("list");
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(list->cell_text(1, *list->column_at(1)).substr(0, 5), "Alger")
+                << "city order";
+          })
+          .double_click_row("list", 2));
   d.press("F10");
   EXPECT_EQ(messages().size(), 1u);
   EXPECT_EQ(f.session().get("rinvloc.city")->as_text().substr(0, 8), "Ridgeway");
@@ -181,8 +181,8 @@ TEST_F(CodeTableTest, CityComesFromTheMailRoutesWithItsStateAndZip) {
 
 struct BrowseCase {
   const char* name;
-  const char* keys;   // typed in the browse window
-  uint32_t recno;     // current afterwards
+  const char* keys;  // typed in the browse window
+  uint32_t recno;    // current afterwards
   bool editing;
 };
 void PrintTo(const BrowseCase& c, std::ostream* os) { *os << c.name; }
@@ -299,14 +299,14 @@ TEST_P(CodePickerKeyTest, TheFirstCodeGoesToAVariableOrTheField) {
 
 INSTANTIATE_TEST_SUITE_P(
     Targets, CodePickerKeyTest,
-    ::testing::Values(PickCase{"forms/getrawt", "btype", true, "CULVERT"},     // at 2
-                      PickCase{"forms/getrawt", "begtype", true, "CULVERT"},   // at 4
+    ::testing::Values(PickCase{"forms/getrawt", "btype", true, "CULVERT"},    // at 2
+                      PickCase{"forms/getrawt", "begtype", true, "CULVERT"},  // at 4
                       PickCase{"forms/getrawt", "raw.type", false, "CULVERT"},
-                      PickCase{"forms/getrawc", "bcat", true, "AGG"},          // at 2
-                      PickCase{"forms/getrawc", "endcat", true, "AGG"},        // at 4
+                      PickCase{"forms/getrawc", "bcat", true, "AGG"},    // at 2
+                      PickCase{"forms/getrawc", "endcat", true, "AGG"},  // at 4
                       PickCase{"forms/getrawc", "raw.catagory", false, "AGG"},
-                      PickCase{"forms/getraws", "bsrce", true, "M"},           // at 2
-                      PickCase{"forms/getraws", "begsrce", true, "M"},         // at 4
+                      PickCase{"forms/getraws", "bsrce", true, "M"},    // at 2
+                      PickCase{"forms/getraws", "begsrce", true, "M"},  // at 4
                       PickCase{"forms/getraws", "raw.invsrce", false, "M"}),
     [](const auto& tp) {
       std::string n = std::string(tp.param.picker).substr(6) + "_" + tp.param.target;
@@ -323,20 +323,24 @@ TEST_F(CodePickerTest, ListsCodeAndDescriptionUnderTheirHeadings) {
     const char* title;
     const char* heading;
   };
-  for (const Shown& s : {Shown{"forms/getrawt", "Select Inventory Type", "Inventory Type Table File", "Type"},
-                         Shown{"forms/getrawc", "Select Inventory Category", "Inventory Category Table File", "Category"},
-                         Shown{"forms/getraws", "Select Inventory Source", "Inventory Source Table File", "Source"}}) {
-    pick(s.picker, "raw.type", ui::Script()
-                                   .then([&](ui::Form& f) {
-                                     EXPECT_EQ(f.caption(), s.caption);
-                                     EXPECT_EQ(static_cast<libs::picker&>(f).Label1->caption(), s.title);
-                                     auto* list = f.find_as<ui::Grid>("list");
-                                     ASSERT_NE(list, nullptr);
-                                     EXPECT_EQ(list->row_count(), 2);
-                                     EXPECT_EQ(list->column_at(1)->header(), s.heading);
-                                     EXPECT_EQ(list->column_at(2)->header(), "Description");
-                                   })
-                                   .press("ESC"));
+  for (const Shown& s :
+       {Shown{"forms/getrawt", "Select Inventory Type", "Inventory Type Table File", "Type"},
+        Shown{"forms/getrawc", "Select Inventory Category", "Inventory Category Table File",
+              "Category"},
+        Shown{"forms/getraws", "Select Inventory Source", "Inventory Source Table File",
+              "Source"}}) {
+    pick(s.picker, "raw.type",
+         ui::Script()
+             .then([&](ui::Form& f) {
+               EXPECT_EQ(f.caption(), s.caption);
+               EXPECT_EQ(static_cast<libs::picker&>(f).Label1->caption(), s.title);
+               auto* list = f.find_as<ui::Grid>("list");
+               ASSERT_NE(list, nullptr);
+               EXPECT_EQ(list->row_count(), 2);
+               EXPECT_EQ(list->column_at(1)->header(), s.heading);
+               EXPECT_EQ(list->column_at(2)->header(), "Description");
+             })
+             .press("ESC"));
   }
   EXPECT_EQ(field("raw.type").substr(0, 1), " ") << "Esc writes nothing";
 }
@@ -344,11 +348,10 @@ TEST_F(CodePickerTest, ListsCodeAndDescriptionUnderTheirHeadings) {
 TEST_F(CodePickerTest, AnEmptyCodeTableGivesAnEmptyListAndEscWritesNothing) {
   app_.install("rawsrce");  // the template: no records
   app_.index("rawsrce");
-  pick("forms/getraws", "bsrce", ui::Script()
-                                     .then([](ui::Form& f) {
-                                       EXPECT_EQ(f.find_as<ui::Grid>("list")->row_count(), 0);
-                                     })
-                                     .press("ESC"));
+  pick("forms/getraws", "bsrce",
+       ui::Script()
+           .then([](ui::Form& f) { EXPECT_EQ(f.find_as<ui::Grid>("list")->row_count(), 0); })
+           .press("ESC"));
   EXPECT_EQ(app_.runtime().find_form("forms/getraws"), nullptr);
   EXPECT_FALSE(app_.program().vars().exists("bsrce"));
   EXPECT_FALSE(caller_->session().has_pending());

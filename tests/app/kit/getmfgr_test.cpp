@@ -38,28 +38,36 @@ class GetmfgrTest : public ::testing::Test {
       const char* name;
       const char* cost;
     };
-    for (const Part& p : {Part{"A100", "Z-1", 7, "ZETA SUPPLY", "3.10"},
-                          Part{"B200", "AC-9", 2, "ACME", "9.00"},
-                          Part{"A100", "MW-7", 5, "MIDWEST", "2.75"},
-                          Part{"X999", "X-0", 2, "ACME", "1.00"},
-                          Part{"A100", "AC-1", 2, "ACME", "2.50"}}) {
-      app_.add("rawparts", {{"tagnum", text(p.tagnum)}, {"tagnum2", text(p.number)},
+    for (const Part& p :
+         {Part{"A100", "Z-1", 7, "ZETA SUPPLY", "3.10"}, Part{"B200", "AC-9", 2, "ACME", "9.00"},
+          Part{"A100", "MW-7", 5, "MIDWEST", "2.75"}, Part{"X999", "X-0", 2, "ACME", "1.00"},
+          Part{"A100", "AC-1", 2, "ACME", "2.50"}}) {
+      app_.add("rawparts", {{"tagnum", text(p.tagnum)},
+                            {"tagnum2", text(p.number)},
                             {"supnum", num(std::to_string(p.vendor).c_str())},
-                            {"supname", text(p.name)}, {"cost", num(p.cost)}});
+                            {"supname", text(p.name)},
+                            {"cost", num(p.cost)}});
     }
     app_.index("rawparts");
     app_.install("raw");
-    for (const auto& [tag, loc, acode] : {std::tuple{"A100", "MAIN", "Y"}, std::tuple{"A100", "NORTH", "Y"},
-                                          std::tuple{"B200", "MAIN", "N"}, std::tuple{"A100", "YARD", "Y"},
-                                          std::tuple{"C300", "MAIN", "Y"}}) {
-      app_.add("raw", {{"tagnum", text(tag)}, {"loc", text(loc)}, {"acode", text(acode)},
+    for (const auto& [tag, loc, acode] :
+         {std::tuple{"A100", "MAIN", "Y"}, std::tuple{"A100", "NORTH", "Y"},
+          std::tuple{"B200", "MAIN", "N"}, std::tuple{"A100", "YARD", "Y"},
+          std::tuple{"C300", "MAIN", "Y"}}) {
+      app_.add("raw", {{"tagnum", text(tag)},
+                       {"loc", text(loc)},
+                       {"acode", text(acode)},
                        {"desc", text(std::string("Item ") + tag)}});
     }
     app_.index("raw");
     app_.install("rrcp");
-    app_.add("rrcp", {{"tagnum", text("OLD")}, {"loc", text("NORTH")}, {"cost", num("4.5")},
+    app_.add("rrcp", {{"tagnum", text("OLD")},
+                      {"loc", text("NORTH")},
+                      {"cost", num("4.5")},
                       {"units", text("EA")}});
-    app_.add("rrcp", {{"tagnum", text("OLD")}, {"loc", text("NORTH")}, {"cost", num("0")},
+    app_.add("rrcp", {{"tagnum", text("OLD")},
+                      {"loc", text("NORTH")},
+                      {"cost", num("0")},
                       {"units", text("EA")}});
     caller_ = std::make_unique<libs::form>(app_.program(), "forms/caller");
     app_.runtime().handle_input([&] { app_.runtime().show(*caller_); });
@@ -111,10 +119,9 @@ class GetmfgrTest : public ::testing::Test {
     return v.ok() ? v->display() : "<missing>";
   }
 
-  const std::vector<std::string> kVendorOrder = {"AC-9/B200", "AC-1/A100", "AC-1/A100",
-                                                 "AC-1/A100", "MW-7/A100", "MW-7/A100",
-                                                 "MW-7/A100", "Z-1/A100",  "Z-1/A100",
-                                                 "Z-1/A100"};
+  const std::vector<std::string> kVendorOrder = {"AC-9/B200", "AC-1/A100", "AC-1/A100", "AC-1/A100",
+                                                 "MW-7/A100", "MW-7/A100", "MW-7/A100", "Z-1/A100",
+                                                 "Z-1/A100",  "Z-1/A100"};
   core::MemoryEnv env_;
   AppFixture app_;
   std::unique_ptr<libs::form> caller_;
@@ -138,9 +145,9 @@ TEST_F(GetmfgrTest, ListsEveryPartAndItemPairInVendorNameOrderThroughBothTwins) 
              EXPECT_EQ(static_cast<libs::picker&>(f).Label1->caption(),
                        "Select Parts-Manufacturer Numbers");
              EXPECT_FALSE(f.window_state() == ui::WindowState::kMaximized);
-             EXPECT_EQ(headings(f), (std::vector<std::string>{"Mfgr #", "Vendor #", "Vendor Name",
-                                                              "Description", "QMR #", "Cost",
-                                                              "Date"}));
+             EXPECT_EQ(headings(f),
+                       (std::vector<std::string>{"Mfgr #", "Vendor #", "Vendor Name", "Description",
+                                                 "QMR #", "Cost", "Date"}));
              look(f);
            })
            .click_cell("list", 4)
@@ -219,21 +226,20 @@ TEST_P(GetmfgrKeyTest, TheItemGoesToAVariableOrTheFieldAndOnlyTheReceiptLineIsFi
   EXPECT_EQ(field("rrcp.supnum"), "0") << "no fill for other targets";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Targets, GetmfgrKeyTest,
-    ::testing::Values(KeyCase{"CdAtTwo", "bcdtag", true},
-                      KeyCase{"NameWithoutAlias", "partno", true},
-                      KeyCase{"ItemField", "raw.tagnum", false},
-                      KeyCase{"CdElsewhere", "rrcp.code", false}),  // "cd" not at 2
-    [](const auto& tp) { return std::string(tp.param.name); });
+INSTANTIATE_TEST_SUITE_P(Targets, GetmfgrKeyTest,
+                         ::testing::Values(KeyCase{"CdAtTwo", "bcdtag", true},
+                                           KeyCase{"NameWithoutAlias", "partno", true},
+                                           KeyCase{"ItemField", "raw.tagnum", false},
+                                           KeyCase{"CdElsewhere", "rrcp.code",
+                                                   false}),  // "cd" not at 2
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(GetmfgrTest, NoPartsGiveAnEmptyListAndEscWritesNothing) {
   app_.install("rawparts");
-  pick("forms/getmfgr1", "rrcp.tagnum", ui::Script()
-                                            .then([](ui::Form& f) {
-                                              EXPECT_EQ(f.find_as<ui::Grid>("list")->row_count(), 0);
-                                            })
-                                            .press("ESC"));
+  pick("forms/getmfgr1", "rrcp.tagnum",
+       ui::Script()
+           .then([](ui::Form& f) { EXPECT_EQ(f.find_as<ui::Grid>("list")->row_count(), 0); })
+           .press("ESC"));
   EXPECT_EQ(field("rrcp.tagnum").substr(0, 3), "OLD");
   EXPECT_FALSE(caller_->session().has_pending());
 }
