@@ -13,17 +13,15 @@ namespace libs {
 core::Result<data::Cursor*> use_table(Program& program, data::Session& session,
                                       std::string_view structure, data::UseOptions options) {
   const app::schema::TableDef* def = app::schema::find_table(structure);
-  if (def == nullptr) {
-    return core::Status::NotFound("The module has no table '" + std::string(structure) + "'");
-  }
+  const std::string name = def != nullptr ? def->table : std::string(structure);
   std::string stem;
-  if (def->in_current_folder) {
-    stem = program.path(def->table);
+  if (def != nullptr && def->in_current_folder) {
+    stem = program.path(name);
   } else {
-    INV_ASSIGN_OR_RETURN(stem, program.data_path(def->table));
+    INV_ASSIGN_OR_RETURN(stem, program.data_path(name));
   }
   INV_ASSIGN_OR_RETURN(const std::string path, core::find_table(program.env(), stem));
-  if (options.alias.empty()) options.alias = def->table;
+  if (options.alias.empty()) options.alias = name;
   return session.use(path, options);
 }
 

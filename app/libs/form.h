@@ -29,9 +29,9 @@ enum class DataContext { kOwn, kCaller };
 
 // Opens the module table `structure` ("raw", "rinvloc"; app/schema) from the data
 // folder (the current folder for the tables that live there), its file found in any
-// case, in `session`. The alias defaults to the structure's name. kNotFound naming the
-// structure when the module has none of that name, or naming the file when the table
-// is missing; the data layer's failures of the open.
+// case, in `session`; a name the module has no structure for is a sibling module's
+// table in the data folder ("mail"). The alias defaults to the name. kNotFound naming
+// the file when the table is missing; the data layer's failures of the open.
 core::Result<data::Cursor*> use_table(Program& program, data::Session& session,
                                       std::string_view structure,
                                       data::UseOptions options = {});

@@ -87,6 +87,13 @@ class qmform : public form {
   // way, the record current then stays. The form redraws either way.
   void browse_click();
   void exit_click();
+  // The Browse of the code-table forms that keep their table in code order: the
+  // navigation table takes the order of `tag` for the rest of the form's life, the top
+  // and end flags are cleared and the bar refreshed; the browse window then allows
+  // changes and appends but no deletes. Left with Esc, the record current before comes
+  // back as browse_click() does; left any other way, the bar's Edit runs on the record
+  // the browse ended on. A tag the table lacks is reported and nothing is browsed.
+  void browse_in_order(std::string_view tag);
 
  protected:
   // Opens the form's tables in session(); the first failure refuses the load. The
@@ -104,6 +111,8 @@ class qmform : public form {
   void key_press(ui::KeyEvent& ev) override;
 
  private:
+  // The browse of browse_click() with appends allowed or not; how it was left.
+  ui::BrowseExit browse_table(bool allow_append);
   // Asks save / discard / cancel while editing; false keeps the form open.
   bool settle_before_close();
   data::Cursor* work_area() const;

@@ -21,8 +21,9 @@
 namespace {
 
 // Bars whose module has landed: they run the module itself.
-const std::set<std::string> kLanded = {"temp/hvljidx", "forms/sysvarj", "temp/updhvlj",
-                                       "temp/chkdata"};
+const std::set<std::string> kLanded = {"temp/hvljidx",  "forms/sysvarj", "temp/updhvlj",
+                                       "temp/chkdata",  "forms/rinvloc", "forms/rawtype",
+                                       "forms/rawcat",  "forms/rawsrce"};
 
 using Outcome = temp::Outcome;
 
