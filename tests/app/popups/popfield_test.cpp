@@ -116,4 +116,26 @@ TEST(PopfieldTest, NestedCallsAndSortTwinsEachReadTheirOwnRequestsTarget) {
   for (const std::string& f : app.failures()) ADD_FAILURE() << "host: " << f;
 }
 
+// A dispatcher run outside any request (a routine calling it with popfield1 set)
+// serves popfield1 as its own call's target, in the main session.
+TEST(PopfieldTest, ADispatcherCalledAloneServesPopfield1ForItsCall) {
+  core::MemoryEnv env;
+  AppFixture app(env, "/run");
+  libs::Program& program = app.program();
+  ASSERT_TRUE(program.vars().declare_public("popfield1").ok());
+  ASSERT_TRUE(program.vars().set_existing("popfield1", text("rsal.tagnum")).ok());
+  std::string seen;
+  app.host().when_opens("forms/getraw", ui::Script()
+                                            .then([&](ui::Form&) {
+                                              seen = program.popup()->target;
+                                              EXPECT_EQ(program.popup()->session,
+                                                        &program.main_session());
+                                            })
+                                            .close());
+  app.runtime().handle_input([&] { ASSERT_TRUE(app.runtime().run_routine("temp/hvljpop").ok()); });
+  EXPECT_EQ(seen, "rsal.tagnum");
+  EXPECT_EQ(program.popup(), nullptr);
+  for (const std::string& f : app.failures()) ADD_FAILURE() << "host: " << f;
+}
+
 }  // namespace
