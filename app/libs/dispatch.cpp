@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/libs/declare.h"
 #include "app/libs/messages.h"
 #include "app/libs/standin.h"
 #include "platform/core/path.h"
@@ -97,6 +98,13 @@ void dispatch(Program& program, const std::vector<Rule>& rules, std::string_view
     show(runtime, otherwise);
   }
   if (!selected.empty() && session.find(selected) != nullptr) (void)session.select(selected);
+}
+
+DeclareDispatcher::DeclareDispatcher(std::string name, Rules rules, std::string otherwise) {
+  declare([name = std::move(name), rules, otherwise = std::move(otherwise)](Program& program) {
+    program.runtime().register_routine(
+        name, [&program, rules, otherwise] { dispatch(program, rules(), otherwise); });
+  });
 }
 
 }  // namespace libs

@@ -1,13 +1,14 @@
 // libs/dispatch: pop-up dispatchers as ordered rule tables, and the target tests that
 // pickers' key rules share.
 //
-//   const std::vector<libs::Rule> kRules = {
-//       {exact("raw.loc"), "forms/getinvl"},
-//       {at("invloc", 3), "forms/getinvl", "rinvloc", "Inventory Locations File not found"},
-//   };
-//   const libs::DeclareRoutine kDeclared("temp/hvljpop", [](libs::Program& p) {
-//     libs::dispatch(p, kRules);
-//   });
+//   const std::vector<libs::Rule>& hvljpop_rules() {
+//     static const std::vector<libs::Rule> rules = {
+//         {exact("raw.loc"), "forms/getinvl"},
+//         {at("invloc", 3), "forms/getinvl", "rinvloc", "Inventory Locations File not found"},
+//     };
+//     return rules;
+//   }
+//   const libs::DeclareDispatcher kDeclared("temp/hvljpop", hvljpop_rules);
 //
 // A target test is one of:
 //   exact(text)      the whole target equals text, case-sensitive, trailing blanks of
@@ -88,5 +89,13 @@ bool in_folder(Program& program, Folder folder, std::string_view name);
 // rule matches (file comment).
 void dispatch(Program& program, const std::vector<Rule>& rules,
               std::string_view otherwise = kNoPopup);
+
+// Declares the routine `name` (libs/declare.h) that serves the request in progress
+// with the rules `rules()` returns and `otherwise`.
+class DeclareDispatcher {
+ public:
+  using Rules = const std::vector<Rule>& (*)();
+  DeclareDispatcher(std::string name, Rules rules, std::string otherwise = std::string(kNoPopup));
+};
 
 }  // namespace libs

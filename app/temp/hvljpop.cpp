@@ -1,7 +1,5 @@
 #include "app/temp/hvljpop.h"
 
-#include "app/libs/declare.h"
-
 namespace temp {
 
 namespace {
@@ -25,6 +23,7 @@ const std::vector<libs::Rule>& hvljpop_rules() {
   using libs::at;
   using libs::exact;
   static const std::vector<libs::Rule> rules = {
+      // Fields of the entry forms' tables.
       {exact("raw.supnum"), "forms/getvend"},
       {exact("raw.supname"), "forms/getname"},
       {exact("rawparts.supnum"), "forms/getvend"},
@@ -89,6 +88,7 @@ const std::vector<libs::Rule>& hvljpop_rules() {
       {exact("rrcp.pono"), "forms/getjpono"},
       {exact("rrcp.accntreq"), "forms/getjareq"},
       {exact("rrcp.req"), "forms/getjreq"},
+      // Selection variables of the maintenance forms, browse screens and order grid.
       {at("acctreq", 2), "forms/getjareq"},
       {at("pono", 2), "forms/getjpono"},
       {at("req", 2), "forms/getjreq"},
@@ -109,6 +109,7 @@ const std::vector<libs::Rule>& hvljpop_rules() {
       {at("invloc", 3), "forms/getinvl", "rinvloc", kLocations},
       {at("loc", 4), "forms/getinvl", "rinvloc", kLocations},
       {at("loc", 2), "forms/getinvl", "rinvloc", kLocations},
+      // The order confirmation grid's work table and the garage requisition form.
       {exact("workfile.tagnum"), "forms/getraw"},
       {exact("workfile.code"), "forms/getbuexp", "buexp", kExpenditure},
       {exact("workfile.supnum"), "forms/getvend"},
@@ -139,10 +140,8 @@ const std::vector<libs::Rule>& hvljpop2_rules() {
 
 namespace {
 
-const libs::DeclareRoutine kFirst("temp/hvljpop",
-                                  [](libs::Program& p) { libs::dispatch(p, hvljpop_rules()); });
-const libs::DeclareRoutine kSecond("temp/hvljpop2",
-                                   [](libs::Program& p) { libs::dispatch(p, hvljpop2_rules()); });
+const libs::DeclareDispatcher kFirst("temp/hvljpop", hvljpop_rules);
+const libs::DeclareDispatcher kSecond("temp/hvljpop2", hvljpop2_rules);
 
 }  // namespace
 

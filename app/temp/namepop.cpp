@@ -1,7 +1,5 @@
 #include "app/temp/namepop.h"
 
-#include "app/libs/declare.h"
-
 namespace temp {
 
 const std::vector<libs::Rule>& namepop_rules() {
@@ -35,11 +33,9 @@ const std::vector<libs::Rule>& namepop2_rules() {
 
 namespace {
 
-const libs::DeclareRoutine kFirst("temp/namepop",
-                                  [](libs::Program& p) { libs::dispatch(p, namepop_rules()); });
-const libs::DeclareRoutine kSecond("temp/namepop2", [](libs::Program& p) {
-  libs::dispatch(p, namepop2_rules(), kNamepop2Otherwise);
-});
+const libs::DeclareDispatcher kFirst("temp/namepop", namepop_rules);
+const libs::DeclareDispatcher kSecond("temp/namepop2", namepop2_rules,
+                                      std::string(kNamepop2Otherwise));
 
 }  // namespace
 

@@ -1,7 +1,5 @@
 #include "app/temp/popqmrr.h"
 
-#include "app/libs/declare.h"
-
 namespace temp {
 
 namespace {
@@ -66,10 +64,8 @@ const std::vector<libs::Rule>& popqmrr2_rules() {
 
 namespace {
 
-const libs::DeclareRoutine kFirst("temp/popqmrr",
-                                  [](libs::Program& p) { libs::dispatch(p, popqmrr_rules()); });
-const libs::DeclareRoutine kSecond("temp/popqmrr2",
-                                   [](libs::Program& p) { libs::dispatch(p, popqmrr2_rules()); });
+const libs::DeclareDispatcher kFirst("temp/popqmrr", popqmrr_rules);
+const libs::DeclareDispatcher kSecond("temp/popqmrr2", popqmrr2_rules);
 
 }  // namespace
 

@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "app/libs/declare.h"
-
 namespace temp {
 
 const std::vector<libs::Rule>& rawpop_rules() {
@@ -60,13 +58,9 @@ const std::vector<libs::Rule>& raw3pop_rules() {
 
 namespace {
 
-const libs::DeclareRoutine kOlderForms("temp/rawpop",
-                                       [](libs::Program& p) { libs::dispatch(p, rawpop_rules()); });
-const libs::DeclareRoutine kItemPickers("temp/raw2pop", [](libs::Program& p) {
-  libs::dispatch(p, raw2pop_rules());
-});
-const libs::DeclareRoutine kMaterials("temp/raw3pop",
-                                      [](libs::Program& p) { libs::dispatch(p, raw3pop_rules()); });
+const libs::DeclareDispatcher kFirst("temp/rawpop", rawpop_rules);
+const libs::DeclareDispatcher kSecond("temp/raw2pop", raw2pop_rules);
+const libs::DeclareDispatcher kThird("temp/raw3pop", raw3pop_rules);
 
 }  // namespace
 

@@ -1,7 +1,5 @@
 #include "app/temp/vcodepop.h"
 
-#include "app/libs/declare.h"
-
 namespace temp {
 
 const std::vector<libs::Rule>& vcodepop_rules() {
@@ -21,9 +19,7 @@ const std::vector<libs::Rule>& vcodepop_rules() {
 
 namespace {
 
-const libs::DeclareRoutine kDeclared("temp/vcodepop", [](libs::Program& p) {
-  libs::dispatch(p, vcodepop_rules(), "");
-});
+const libs::DeclareDispatcher kDeclared("temp/vcodepop", vcodepop_rules, "");
 
 }  // namespace
 
