@@ -1,27 +1,13 @@
 #include "app/temp/hvljpop.h"
 
+#include "app/temp/popmsgs.h"
+
 namespace temp {
-
-namespace {
-
-constexpr const char* kExpenditure = "Expenditure Master File not found";
-constexpr const char* kInventoryTable = "Inventory Table File not found";
-constexpr const char* kSignTable = "Sign Table File not found";
-constexpr const char* kCulvert = "Culvert/Bridge File not found";
-constexpr const char* kSigns = "Sign File not found";
-constexpr const char* kGuardrail = "Guardrail File not found";
-constexpr const char* kEmployees = "Employee Rates File not found";
-constexpr const char* kWorkOrders = "Pavement Management Work Order File not found";
-constexpr const char* kSignMaintenance = "Sign Maintenance File not found";
-constexpr const char* kMailRoutes = "Mail Routes File not found";
-constexpr const char* kLocations = "Inventory Locations File not found";
-constexpr const char* kResponseLog = "Response Log File not found";
-
-}  // namespace
 
 const std::vector<libs::Rule>& hvljpop_rules() {
   using libs::at;
   using libs::exact;
+  using namespace popmsgs;  // NOLINT(google-build-using-namespace)
   static const std::vector<libs::Rule> rules = {
       // Fields of the entry forms' tables.
       {exact("raw.supnum"), "forms/getvend"},
@@ -75,10 +61,10 @@ const std::vector<libs::Rule>& hvljpop_rules() {
       {exact("rord.vnum"), "forms/getveh"},
       {exact("rrcp.code"), "forms/getbuexp", "buexp", kExpenditure},
       {exact("rquo.code"), "forms/getbuexp", "buexp", kExpenditure},
-      {exact("rsal.maint_id"), "forms/getmaint2", "maint2", kSignMaintenance},
+      {exact("rsal.maint_id"), "forms/getmaint2", "maint2", "Sign Maintenance File not found"},
       {exact("radj.tagnum"), "forms/getraw"},
       {exact("radj.loc"), "forms/getinvl"},
-      {exact("rinvloc.city"), "forms/getcity", "mail", kMailRoutes},
+      {exact("rinvloc.city"), "forms/getcity", "mail", "Mail Routes File not found"},
       {exact("rord.pono"), "forms/getjpono"},
       {exact("rord.accntreq"), "forms/getjareq"},
       {exact("rord.req"), "forms/getjreq"},
@@ -127,6 +113,7 @@ const std::vector<libs::Rule>& hvljpop_rules() {
 
 const std::vector<libs::Rule>& hvljpop2_rules() {
   using libs::exact;
+  using namespace popmsgs;  // NOLINT(google-build-using-namespace)
   static const std::vector<libs::Rule> rules = {
       {exact("rsal.project"), "forms/getzlogm", "zlog", kResponseLog},
       {exact("rord.req"), "temp/getponoj"},

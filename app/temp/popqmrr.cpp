@@ -1,19 +1,13 @@
 #include "app/temp/popqmrr.h"
 
+#include "app/temp/popmsgs.h"
+
 namespace temp {
-
-namespace {
-
-constexpr const char* kInventoryTable = "Inventory Table File not found";
-constexpr const char* kCulvert = "Culvert/Bridge File not found";
-constexpr const char* kLocations = "Inventory Locations File not found";
-constexpr const char* kResponseLog = "Response Log File not found";
-
-}  // namespace
 
 const std::vector<libs::Rule>& popqmrr_rules() {
   using libs::at;
   using libs::at_end;
+  using namespace popmsgs;  // NOLINT(google-build-using-namespace)
   static const std::vector<libs::Rule> rules = {
       {at("code", 2), "forms/getbuexp", "buexp", "Expenditure Account Master File not found"},
       {at("acctreq", 2), "forms/getjareq"},
@@ -32,29 +26,29 @@ const std::vector<libs::Rule>& popqmrr_rules() {
       {at("type", 4), "forms/getrawt", "rawtype", kInventoryTable},
       {at("srce", 4), "forms/getraws", "rawsrce", kInventoryTable},
       {at("culvnu", 2), "forms/getculv", "culvert", kCulvert},
-      {at("signnu", 2), "forms/getsignid", "sign", "Sign File not found"},
-      {at("guardnu", 2), "forms/getguard", "guard", "Guardrail File not found"},
+      {at("signnu", 2), "forms/getsignid", "sign", kSigns},
+      {at("guardnu", 2), "forms/getguard", "guard", kGuardrail},
       {at("bridgen", 2), "forms/getbrdg", "culvert", kCulvert},
       {at("vnum", 2), "forms/getveh"},
       {at("loc", 4), "forms/getinvl", "rinvloc", kLocations},
       {at_end("loc", 2), "forms/getinvl", "rinvloc", kLocations},
       {at("lege", 2), "forms/getsleg", "sleg", "MUTCD Code File not found"},
-      {at("project", 2), "forms/getwork", "project",
-       "Pavement Management Work Order File not found"},
+      {at("project", 2), "forms/getwork", "project", kWorkOrders},
       {at("tagnum", 2), "forms/getraw"},
       {at("route", 2), "forms/getroute"},
       {at("supnam", 2), "forms/getname"},
       {at("supnum", 2), "forms/getvend"},
       {at("road", 2), "forms/getroad"},
       {at("veh", 4), "forms/getveh"},
-      {at("empid", 2), "forms/getemp", "kvtfmast", "Employee Rates File not found"},
-      {at("acct", 2), "forms/getbuexp", "buexp", "Expenditure Master File not found"},
+      {at("empid", 2), "forms/getemp", "kvtfmast", kEmployees},
+      {at("acct", 2), "forms/getbuexp", "buexp", kExpenditure},
   };
   return rules;
 }
 
 const std::vector<libs::Rule>& popqmrr2_rules() {
   using libs::at;
+  using namespace popmsgs;  // NOLINT(google-build-using-namespace)
   static const std::vector<libs::Rule> rules = {
       {at("project", 2), "forms/getzlogm", "zlog", kResponseLog},
       {at("project", 1), "forms/getzlogm", "zlog", kResponseLog},

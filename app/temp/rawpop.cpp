@@ -2,15 +2,18 @@
 
 #include <string>
 
+#include "app/temp/popmsgs.h"
+
 namespace temp {
 
 const std::vector<libs::Rule>& rawpop_rules() {
   using libs::exact;
+  using namespace popmsgs;  // NOLINT(google-build-using-namespace)
   static const std::vector<libs::Rule> rules = {
       {exact("raw.supnum"), "forms/getvend"},
       {exact("raw.supname"), "forms/getname"},
       {exact("raw.loc"), "forms/getinvl"},
-      {exact("raw.code"), "forms/getbuexp", "buexp", "Expenditure Master File not found"},
+      {exact("raw.code"), "forms/getbuexp", "buexp", kExpenditure},
       {exact("raw.altsup"), "forms/getvend"},
       {exact("raw.catagory"), "forms/getrawc"},
       {exact("raw.type"), "forms/getrawt"},
@@ -32,11 +35,12 @@ namespace {
 // The item editors' rules, alike but for the alias the editor works under.
 std::vector<libs::Rule> item_editor_rules(const std::string& alias) {
   const auto field = [&alias](const char* name) { return libs::exact(alias + "." + name); };
+  using namespace popmsgs;  // NOLINT(google-build-using-namespace)
   return {
       {field("supnum"), "forms/getvend"},
       {field("supname"), "forms/getname"},
       {field("loc"), "forms/getinvl"},
-      {field("code"), "forms/getbuexp", "buexp", "Expenditure Master File not found"},
+      {field("code"), "forms/getbuexp", "buexp", kExpenditure},
       {field("altsup"), "forms/getvend"},
       {field("catagory"), "forms/getrawc", "rawcat", "Inventory Category File not found"},
       {field("type"), "forms/getrawt", "rawtype", "Inventory Type File not found"},
