@@ -111,7 +111,9 @@ void form::request_popup(std::string_view dispatcher) {
 }
 
 void form::request_popup(ui::Control& control, std::string_view dispatcher) {
-  if (text_boxes_only_ && control.kind() != ui::ControlKind::kTextBox) {
+  const bool text_box = control.kind() == ui::ControlKind::kTextBox ||
+                        control.kind() == ui::ControlKind::kGrid;  // a grid's cell is a text box
+  if (text_boxes_only_ && !text_box) {
     transient(runtime(), std::string(kTextBoxFirst));
     return;
   }

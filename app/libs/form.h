@@ -80,8 +80,8 @@ class form : public ui::Form {
   // `popfield1` and is the target of the dispatcher routine `dispatcher`, run within a
   // Program::PopupScope over this form's session; then the form redraws. On a form
   // that takes pop-ups on text boxes only (popups_on_text_boxes_only()), any other
-  // focused control gets kTextBoxFirst in the transient window instead, and nothing
-  // else happens.
+  // focused control (a grid's cell counts as a text box) gets kTextBoxFirst in the
+  // transient window instead, and nothing else happens.
   void request_popup(std::string_view dispatcher);
   // The same request for `control`'s binding, whichever control has the focus.
   void request_popup(ui::Control& control, std::string_view dispatcher);

@@ -104,18 +104,26 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"F11ItselfTakesF5", true, true, false, "F5", "forms/getraw"}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
-// A vendor report dialog: a vendor-number bound, an active flag and a button, with the
-// vendor forms' dispatcher.
+// A vendor dialog: a vendor-number bound, an active flag, a button and a grid of the
+// vendors' phone numbers, with the vendor forms' dispatcher.
 class Dialog : public libs::rptform {
  public:
   Dialog(libs::Program& program, bool text_boxes_only) : rptform(program, "forms/testdialog") {
     add<ui::TextBox>("txtsupnum", ui::Rect{8, 40, 100, 24}).set_binding("bsupnum");
     add<ui::CheckBox>("chkactive", ui::Rect{8, 70, 100, 24}).set_binding("lactive");
     add<ui::CommandButton>("cmdok", ui::Rect{8, 100, 80, 28}).set_caption("OK");
+    add<ui::Grid>("grdvend", ui::Rect{8, 140, 300, 100});
     if (text_boxes_only) popups_on_text_boxes_only();
   }
 
  protected:
+  bool load() override {
+    if (!use_table("name").ok()) return false;
+    auto* grid = find_as<ui::Grid>("grdvend");
+    grid->set_record_source("name");
+    grid->add_column("phone", "hphone");
+    return rptform::load();
+  }
   void popup(int request) override {
     if (request == 1) request_popup("temp/namepop");
   }
@@ -136,6 +144,7 @@ TEST_P(DialogPlaceTest, TheFocusedControlDecidesAndTheFormRedrawsAfter) {
   const PlaceCase& c = GetParam();
   core::MemoryEnv env;
   AppFixture app(env, "/run");
+  app.install("name");
   libs::Program& program = app.program();
   ASSERT_TRUE(program.vars().declare_public("bsupnum").ok());
   ASSERT_TRUE(program.vars().set_existing("bsupnum", text("      0")).ok());
@@ -172,12 +181,13 @@ const std::string kTextBoxFirst(libs::kTextBoxFirst);
 
 INSTANTIATE_TEST_SUITE_P(
     Places, DialogPlaceTest,
-    ::testing::Values(PlaceCase{"TextBox", false, "txtsupnum", "forms/getvend", ""},
-                      PlaceCase{"ButtonHasAnEmptyTarget", false, "cmdok", "",
-                                std::string(libs::kNoPopup)},
-                      PlaceCase{"OnlyTextBoxesTextBox", true, "txtsupnum", "forms/getvend", ""},
-                      PlaceCase{"OnlyTextBoxesButton", true, "cmdok", "", kTextBoxFirst},
-                      PlaceCase{"OnlyTextBoxesCheckBox", true, "chkactive", "", kTextBoxFirst}),
+    ::testing::Values(
+        PlaceCase{"TextBox", false, "txtsupnum", "forms/getvend", ""},
+        PlaceCase{"ButtonHasAnEmptyTarget", false, "cmdok", "", std::string(libs::kNoPopup)},
+        PlaceCase{"OnlyTextBoxesTextBox", true, "txtsupnum", "forms/getvend", ""},
+        PlaceCase{"OnlyTextBoxesButton", true, "cmdok", "", kTextBoxFirst},
+        PlaceCase{"OnlyTextBoxesCheckBox", true, "chkactive", "", kTextBoxFirst},
+        PlaceCase{"OnlyTextBoxesGridCell", true, "grdvend", "", std::string(libs::kNoPopup)}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 }  // namespace
