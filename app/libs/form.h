@@ -54,6 +54,9 @@ class PrivateView {
   bool bof_ = false;
 };
 
+// Shown when a form that takes pop-ups on text boxes only gets one elsewhere.
+inline constexpr std::string_view kTextBoxFirst = "Place cursor in textbox first";
+
 class form : public ui::Form {
  public:
   form(Program& program, std::string name, DataContext context = DataContext::kOwn);
@@ -66,21 +69,45 @@ class form : public ui::Form {
   // use_table() in the form's session.
   core::Result<data::Cursor*> use_table(std::string_view structure, data::UseOptions options = {});
 
+  // The pop-up a key asks for on this form: 1 for F10 and F5 (what the F10 key routine
+  // temp/f10key types), 2 for F11 and F6 (what temp/f11key types), 0 for any other
+  // key. On a form that takes F11 itself as its second request (take_f11_itself()),
+  // F6 is no request.
+  int popup_request(const ui::Key& key) const;
+
   // A pop-up request (F10, F11): the binding of the focused control (a grid's focused
-  // column) goes into the global `popfield1` and is the target of the dispatcher
-  // routine `dispatcher`, run within a Program::PopupScope over this form's session;
-  // then the form redraws. With no control or a button focused nothing happens.
+  // column; "" for a button, an unbound control or no focus) goes into the global
+  // `popfield1` and is the target of the dispatcher routine `dispatcher`, run within a
+  // Program::PopupScope over this form's session; then the form redraws. On a form
+  // that takes pop-ups on text boxes only (popups_on_text_boxes_only()), any other
+  // focused control (a grid's cell counts as a text box) gets kTextBoxFirst in the
+  // transient window instead, and nothing else happens.
   void request_popup(std::string_view dispatcher);
+  // The same request for `control`'s binding, whichever control has the focus.
+  void request_popup(ui::Control& control, std::string_view dispatcher);
+
+  // From now on, the focus entering `control` while its value is blank (only blanks,
+  // or empty) asks `dispatcher` for a pop-up on its binding; the handler `control`
+  // had for its focus runs first. The control then keeps the focus with whatever the
+  // picker wrote.
+  void popup_on_blank_entry(ui::Control& control, std::string dispatcher);
 
  protected:
+  void take_f11_itself() { f6_requests_second_ = false; }
+  void popups_on_text_boxes_only() { text_boxes_only_ = true; }
+
   // An own session: pending changes discarded, views closed, the registry left.
   void unload() override;
 
  private:
+  void serve_popup(const std::string& target, std::string_view dispatcher);
+
   Program& program_;
   std::unique_ptr<data::Session> owned_;
   data::Session* session_;
   data::SessionRegistry::Entry entry_;
+  bool f6_requests_second_ = true;
+  bool text_boxes_only_ = false;
 };
 
 }  // namespace libs

@@ -112,7 +112,7 @@ bool qmform::settle_before_close() {
 void qmform::key_press(ui::KeyEvent& ev) {
   if (const int request = popup_request(ev.key)) {
     ev.handled = true;
-    popup(request);
+    if (!cmdbrowse->enabled()) popup(request);
   }
 }
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/forms/module_standin.h"
 #include "app/libs/program.h"
+#include "app/libs/standin.h"
 #include "app/temp/hvljv9_app.h"
 #include "platform/core/memory_env.h"
 #include "platform/data/mem_file.h"
