@@ -121,15 +121,15 @@ std::vector<ui::BrowseColumn> browse_columns(ui::Runtime& runtime,
   return out;
 }
 
-ui::Column::Computed product(std::string a, std::string b) {
-  return [a = std::move(a), b = std::move(b)](ui::RowSource& rows,
-                                              int row) -> core::Result<core::Value> {
+ui::Column::Computed product(std::string a, std::string b, int decimals) {
+  return [a = std::move(a), b = std::move(b), decimals](ui::RowSource& rows,
+                                                        int row) -> core::Result<core::Value> {
     INV_ASSIGN_OR_RETURN(const core::Value x, rows.get(row, a));
     INV_ASSIGN_OR_RETURN(const core::Value y, rows.get(row, b));
     INV_ASSIGN_OR_RETURN(const core::Decimal dx, x.to_decimal());
     INV_ASSIGN_OR_RETURN(const core::Decimal dy, y.to_decimal());
     INV_ASSIGN_OR_RETURN(const core::Decimal p, core::Decimal::checked_mul(dx, dy));
-    return core::Value::number(p);
+    return core::Value::number(p.rounded(decimals));
   };
 }
 

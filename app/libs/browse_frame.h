@@ -119,8 +119,9 @@ struct ColumnDecl {
 std::vector<ui::BrowseColumn> browse_columns(ui::Runtime& runtime,
                                              const std::vector<ColumnDecl>& decls);
 
-// A computed column's value: field `a` times field `b` of the row.
-ui::Column::Computed product(std::string a, std::string b);
+// A computed column's value: field `a` times field `b` of the row, rounded half away
+// from zero to `decimals`.
+ui::Column::Computed product(std::string a, std::string b, int decimals);
 
 // A key bound to a routine for the duration of the browse.
 struct KeyDecl {

@@ -1,5 +1,5 @@
 // temp/viewrrcp: the receipt lines of the highlighted item at its location, newest
-// first, with "Total" (quantity times cost each) computed (libs/history_view.h).
+// first, with "Total" (quantity times cost each, to the cent) computed (libs/history_view.h).
 #include "app/libs/declare.h"
 #include "app/libs/history_view.h"
 
@@ -18,7 +18,7 @@ const libs::HistoryViewDecl& receipts() {
                   {"loc", "Location", true},
                   {"cost", "Cost Each"},
                   {"rcvqty", "Qty.", true},
-                  {.header = "Total", .computed = libs::product("rcvqty", "cost")},
+                  {.header = "Total", .computed = libs::product("rcvqty", "cost", 2)},
                   {"rcvdate", "Date"},
                   {"supnum", "Vendor No."},
                   {"supname", "Vendor Name"},
