@@ -22,9 +22,10 @@ namespace {
 constexpr int kRowPitch = 30;
 constexpr int kLabelLeft = 16;
 constexpr int kFromLeft = 170;
-constexpr int kToLeft = 520;
-constexpr int kCharWidth = 8;
-constexpr int kFieldMax = 340;
+constexpr int kToLeft = 560;
+constexpr int kCharWidth = 9;
+constexpr int kFieldMax = 380;
+constexpr int kChoiceLeft = 290;
 
 core::Value no_limit_to_date() { return core::Value::date(*core::Date::from_ymd(2099, 12, 31)); }
 
@@ -163,7 +164,8 @@ void browse_frame::build() {
   const auto list = [&](const std::string& label, const std::string& variable,
                         std::vector<std::string> items, int gap) {
     controls.push_back({.kind = Ctl::kDropDownList, .name = variable, .caption = label,
-                        .binding = variable, .width = 200, .gap = gap, .items = std::move(items)});
+                        .binding = variable, .width = 200, .column = 3, .gap = gap,
+                        .items = std::move(items)});
   };
   std::vector<std::string> sort_items;
   for (const auto& [item, tag] : decl_.sort.tags) sort_items.push_back(item);
@@ -193,7 +195,8 @@ void browse_frame::build() {
       .pitch = kRowPitch,
       .columns = {{kLabelLeft, kFromLeft - kLabelLeft - 8, kFromLeft},
                   {kFromLeft, 100, kFromLeft},
-                  {kToLeft, 100, kToLeft}},
+                  {kToLeft, 100, kToLeft},
+                  {kLabelLeft, kChoiceLeft - kLabelLeft - 8, kChoiceLeft}},
       .button_width = 170,
       .button_gap = 16,
   };
