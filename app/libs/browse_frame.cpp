@@ -339,12 +339,7 @@ void browse_frame::new_filter_click() {
   if (s.ok()) s = filter.status();
   if (s.ok()) s = c->set_filter(expr::print(**filter));
   if (s.ok()) s = c->top();
-  if (!s.ok()) {
-    runtime().report_failure(name(), s);
-    release();
-    return;
-  }
-  run_browse();
+  browse_or_report(s);
 }
 
 void browse_frame::previous_filter_click() { run_browse(); }
@@ -354,12 +349,16 @@ void browse_frame::clear_filter_click() {
   if (c == nullptr) return;
   core::Status s = c->set_filter(decl_.clear_filter);
   if (s.ok()) s = c->top();
-  if (!s.ok()) {
-    runtime().report_failure(name(), s);
-    release();
+  browse_or_report(s);
+}
+
+void browse_frame::browse_or_report(const core::Status& prepared) {
+  if (prepared.ok()) {
+    run_browse();
     return;
   }
-  run_browse();
+  runtime().report_failure(name(), prepared);
+  release();
 }
 
 BrowseMode browse_frame::browse_mode() const {

@@ -197,6 +197,9 @@ class browse_frame : public rptform {
   void justify(const BoundDecl& bound, const std::string& variable);
   // Runs the browse over the screen's table and closes the screen.
   void run_browse();
+  // run_browse() after the table was prepared, else the failure reported and the
+  // screen closed.
+  void browse_or_report(const core::Status& prepared);
   data::Cursor* table() const;
 
   const BrowseScreenDecl& decl_;

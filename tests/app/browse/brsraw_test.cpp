@@ -53,7 +53,9 @@ TEST_P(BoundTest, SelectsTheRowsOfItsBounds) {
   for (const std::string& item : c.out) {
     EXPECT_EQ(std::find(shown.begin(), shown.end(), item), shown.end()) << item << " shown";
   }
-  if (!c.exactly.empty()) EXPECT_EQ(shown, c.exactly);
+  if (!c.exactly.empty()) {
+    EXPECT_EQ(shown, c.exactly);
+  }
   EXPECT_EQ(std::count(shown.begin(), shown.end(), "GASKET"), 0) << "a negative alternate vendor";
 }
 

@@ -41,7 +41,9 @@ TEST_F(BrowseTest, F1ListsTheReceiptsOfTheItemAtItsLocationNewestFirst) {
             ui::Grid& grid = static_cast<ui::BrowseWindow&>(view).grid();
             for (const char* h : {"Inventory Item", "Location", "Qty.", "Total"}) {
               for (const auto& c : grid.columns()) {
-                if (c->header() == h) EXPECT_TRUE(c->read_only()) << h;
+                if (c->header() == h) {
+                  EXPECT_TRUE(c->read_only()) << h;
+                }
               }
             }
             for (int f = 1; f <= 4; ++f) EXPECT_FALSE(armed(f)) << "F" << f;
