@@ -1,6 +1,7 @@
 #include "app/libs/form.h"
 
 #include <utility>
+#include <vector>
 
 #include "app/libs/messages.h"
 #include "app/libs/schema.h"
@@ -50,19 +51,16 @@ PrivateView::~PrivateView() {
   }
 }
 
-namespace {
-
 data::Session& caller_session(Program& program) {
   if (const PopupCall* call = program.popup(); call != nullptr && call->session != nullptr) {
     return *call->session;
   }
-  if (ui::Form* active = program.runtime().active_form()) {
-    if (data::Session* s = program.sessions().owned_by(active)) return *s;
+  const std::vector<ui::Form*>& open = program.runtime().forms();
+  for (auto it = open.rbegin(); it != open.rend(); ++it) {
+    if (data::Session* s = program.sessions().owned_by(*it)) return *s;
   }
   return program.main_session();
 }
-
-}  // namespace
 
 form::form(Program& program, std::string name, DataContext context)
     : ui::Form(program.runtime(), std::move(name)), program_(program) {

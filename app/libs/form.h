@@ -5,11 +5,10 @@
 // A form is made from the run context and its name. Its data session is its own
 // (DataContext::kOwn: entry forms, dialogs, System Variables) or its caller's
 // (kCaller: pickers, record editors, browse selection screens, which see and move the
-// caller's records): within a pop-up request the session of the form that asked
-// (Program::popup()), else the session of the active form, else the main session. The
-// form's controls are bound through a bind::SessionBinding over that session. An own
-// session is enrolled in the run's registry while the form lives and leaves it when
-// the form unloads, its pending changes discarded and its views closed.
+// caller's records; see caller_session()). The form's controls are bound through a
+// bind::SessionBinding over that session. An own session is enrolled in the run's
+// registry while the form lives and leaves it when the form unloads, its pending
+// changes discarded and its views closed.
 #pragma once
 
 #include <memory>
@@ -35,6 +34,12 @@ enum class DataContext { kOwn, kCaller };
 core::Result<data::Cursor*> use_table(Program& program, data::Session& session,
                                       std::string_view structure,
                                       data::UseOptions options = {});
+
+// The session a form or routine opened now runs in when it shares its caller's: within
+// a pop-up request the session of the form that asked (Program::popup()), else the
+// session of the topmost open form that has one (a browse window or message above it
+// has none), else the main session.
+data::Session& caller_session(Program& program);
 
 // A view of the caller held for a while: the selected alias, and that view's order,
 // filter and record position, as they were when the PrivateView was made. However the
