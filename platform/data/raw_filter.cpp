@@ -192,24 +192,10 @@ RawFilter::Answer RawFilter::test(std::string_view record) const {
 RawFilter::Answer RawFilter::run(uint32_t at, std::string_view record) const {
   const Step& s = steps_[at];
   switch (s.kind) {
-    case Kind::kLogicalField:
-      switch (record[s.offset]) {
-        case 'T':
-        case 't':
-        case 'Y':
-        case 'y':
-          return Answer::kTrue;
-        case 'F':
-        case 'f':
-        case 'N':
-        case 'n':
-        case ' ':
-        case '?':
-        case '\0':
-          return Answer::kFalse;
-        default:
-          return Answer::kUndecided;
-      }
+    case Kind::kLogicalField: {
+      const std::optional<bool> v = table::logical_of(record[s.offset]);
+      return v ? answer(*v) : Answer::kUndecided;
+    }
     case Kind::kText: {
       const std::string_view bytes = record.substr(s.offset, s.width);
       if (s.op == BinaryOp::kExactEq) {
