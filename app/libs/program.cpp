@@ -133,6 +133,11 @@ core::Result<std::string> Program::data_path(std::string_view name) const {
   return host_path(text_var("cfsysdrv") + text_var("cfi") + std::string(name));
 }
 
+core::Result<std::string> Program::system_data_path(std::string_view name) const {
+  return host_path(text_var("cfsysdrv") + text_var("cfsysdir") + text_var("cfi") +
+                   std::string(name));
+}
+
 core::Result<std::string> Program::program_path(std::string_view name) const {
   return host_path(text_var("cfsysdrv") + std::string(name));
 }

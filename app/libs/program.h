@@ -151,6 +151,10 @@ class Program {
   core::Result<std::string> host_path(std::string_view stored) const;
   // `cfsysdrv` + `cfi` + name: where the tables live (the folder itself for "").
   core::Result<std::string> data_path(std::string_view name = "") const;
+  // `cfsysdrv` + `cfsysdir` + `cfi` + name: where readers look for the data folder's
+  // option markers and for optional tables of sibling modules (the data folder while
+  // `cfsysdir` is empty).
+  core::Result<std::string> system_data_path(std::string_view name = "") const;
   // `cfsysdrv` + name: the program folder's files (markers, sounds).
   core::Result<std::string> program_path(std::string_view name = "") const;
   // Whether the file `name` exists in the data folder, in any case of its name.

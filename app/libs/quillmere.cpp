@@ -112,7 +112,7 @@ bool qmform::settle_before_close() {
 void qmform::key_press(ui::KeyEvent& ev) {
   if (const int request = popup_request(ev.key)) {
     ev.handled = true;
-    popup(request);
+    if (!cmdbrowse->enabled()) popup(request);
   }
 }
 
@@ -250,19 +250,17 @@ void qmform::delete_click() {
   NavRefresh();
 }
 
-void qmform::browse_click() {
+ui::BrowseExit qmform::browse_table(bool allow_append) {
   data::Cursor* c = work_area();
-  if (c == nullptr) {
-    return;
-  }
-  ui::RowSource* rows = data() != nullptr ? data()->rows(c->alias()) : nullptr;
+  ui::RowSource* rows = c != nullptr && data() != nullptr ? data()->rows(c->alias()) : nullptr;
   if (rows == nullptr) {
-    return;
+    return ui::BrowseExit::kEscape;
   }
   const uint32_t before = c->recno();
   ui::BrowseOptions options;
   options.title = c->alias();
   options.layout_name = name();
+  options.allow_append = allow_append;
   for (const table::Field& f : c->table().fields()) {
     options.columns.emplace_back(f.name);
   }
@@ -270,7 +268,34 @@ void qmform::browse_click() {
   if (result.exit == ui::BrowseExit::kEscape && before != 0 && before <= c->record_count()) {
     (void)c->go_to(before);
   }
+  return result.exit;
+}
+
+void qmform::browse_click() {
+  if (work_area() == nullptr) {
+    return;
+  }
+  browse_table(false);
   NavRefresh();
+}
+
+void qmform::browse_in_order(std::string_view tag) {
+  data::Cursor* c = work_area();
+  if (c == nullptr) {
+    return;
+  }
+  if (const core::Status st = c->set_order(tag); !st.ok()) {
+    runtime().host().report_error(st.to_string());
+    return;
+  }
+  TopFile = false;
+  EndFile = false;
+  ButtonRefresh();
+  if (browse_table(true) == ui::BrowseExit::kEscape) {
+    NavRefresh();
+  } else {
+    edit_click();
+  }
 }
 
 void qmform::exit_click() {

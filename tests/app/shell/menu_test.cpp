@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/forms/module_standin.h"
 #include "app/libs/program.h"
+#include "app/libs/standin.h"
 #include "app/temp/hvljv9_app.h"
 #include "platform/core/memory_env.h"
 #include "platform/data/mem_file.h"
@@ -21,8 +21,10 @@
 namespace {
 
 // Bars whose module has landed: they run the module itself.
-const std::set<std::string> kLanded = {"temp/hvljidx", "forms/sysvarj", "temp/updhvlj",
-                                       "temp/chkdata", "forms/xlexport", "temp/selfiles"};
+const std::set<std::string> kLanded = {"temp/hvljidx",  "forms/sysvarj", "temp/updhvlj",
+                                       "temp/chkdata",  "forms/rinvloc", "forms/rawtype",
+                                       "forms/rawcat",  "forms/rawsrce", "forms/xlexport",
+                                       "temp/selfiles"};
 
 using Outcome = temp::Outcome;
 
