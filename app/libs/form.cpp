@@ -73,7 +73,8 @@ form::form(Program& program, std::string name, DataContext context)
     session_ = &caller_session(program);
   }
   entry_ = program.sessions().enroll(*session_, this);
-  set_data(std::make_shared<bind::SessionBinding>(*session_));
+  binding_ = std::make_shared<bind::SessionBinding>(*session_);
+  set_data(binding_);
 }
 
 form::~form() = default;
@@ -97,11 +98,15 @@ void form::request_popup(std::string_view dispatcher) {
   if (focus->kind() == ui::ControlKind::kGrid) {
     target = static_cast<ui::Grid*>(focus)->active_binding();
   }
+  request_popup(dispatcher, std::move(target));
+}
+
+void form::request_popup(std::string_view dispatcher, std::string target) {
   data::Variables& vars = program_.vars();
   if (!vars.exists("popfield1")) (void)vars.declare_public("popfield1");
   (void)vars.set_existing("popfield1", core::Value::text(target));
   {
-    Program::PopupScope scope(program_, {target, session_});
+    Program::PopupScope scope(program_, {std::move(target), session_});
     (void)runtime().run_routine(dispatcher);
   }
   refresh();

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "app/libs/program.h"
+#include "platform/bind/session_binding.h"
 #include "platform/data/cursor.h"
 #include "platform/data/session.h"
 #include "platform/data/session_registry.h"
@@ -62,6 +63,8 @@ class form : public ui::Form {
   Program& program() const { return program_; }
   data::Session& session() const { return *session_; }
   bool owns_session() const { return owned_ != nullptr; }
+  // The form's data: its session as its controls' binding.
+  bind::SessionBinding& binding() const { return *binding_; }
 
   // use_table() in the form's session.
   core::Result<data::Cursor*> use_table(std::string_view structure, data::UseOptions options = {});
@@ -71,6 +74,9 @@ class form : public ui::Form {
   // routine `dispatcher`, run within a Program::PopupScope over this form's session;
   // then the form redraws. With no control or a button focused nothing happens.
   void request_popup(std::string_view dispatcher);
+  // The same request for `target` whatever has the focus (a pop-up a form asks for
+  // itself, such as one on entering a field).
+  void request_popup(std::string_view dispatcher, std::string target);
 
  protected:
   // An own session: pending changes discarded, views closed, the registry left.
@@ -80,6 +86,7 @@ class form : public ui::Form {
   Program& program_;
   std::unique_ptr<data::Session> owned_;
   data::Session* session_;
+  std::shared_ptr<bind::SessionBinding> binding_;
   data::SessionRegistry::Entry entry_;
 };
 

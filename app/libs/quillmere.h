@@ -89,8 +89,8 @@ class qmform : public form {
   void exit_click();
 
  protected:
-  // Opens the form's tables in session(); the first failure refuses the load. The
-  // alias selected afterwards becomes nWorkArea.
+  // Opens the form's tables in session(); the first failure refuses the load, its
+  // reason shown in a stop box. The alias selected afterwards becomes nWorkArea.
   virtual core::Status open_tables() { return core::Status::Ok(); }
   // Defaults of a new record and the first field to type in; runs after each Add.
   virtual void positioncursor() {}

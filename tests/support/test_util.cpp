@@ -18,6 +18,10 @@
 
 namespace testing_support {
 
+bool have_tool(const char* name) {
+  return run_command(std::string("command -v ") + name + " >/dev/null 2>&1").exit_code == 0;
+}
+
 CommandOutput run_command(const std::string& command) {
   CommandOutput r;
   FILE* pipe = ::popen(command.c_str(), "r");
@@ -34,7 +38,7 @@ CommandOutput run_command(const std::string& command) {
 }
 
 bool have_index_dump() {
-  return run_command("command -v index_dump >/dev/null 2>&1").exit_code == 0;
+  return have_tool("index_dump");
 }
 
 std::vector<std::string> index_dump_tag(const std::string& file, const std::string& tag,

@@ -32,6 +32,9 @@ struct CommandOutput {
 };
 // Runs `command` with /bin/sh and captures its standard output.
 CommandOutput run_command(const std::string& command);
+// Whether `name` is a command on the PATH (zbarimg, pdftotext: tools some tests check
+// their outputs with, and skip without).
+bool have_tool(const char* name);
 
 // Whether Perl's index_dump (the independent index reader) is on the PATH.
 bool have_index_dump();
