@@ -63,7 +63,7 @@ std::vector<libs::ControlDecl> declaration() {
   std::vector<libs::ControlDecl> c = raw_item_controls(kItemPage);
   for (auto& d : item_heading(kPartsPage, "txtp")) c.push_back(std::move(d));
   c.push_back({.kind = Ctl::kGrid, .name = "grdparts", .binding = kParts, .width = 1024,
-               .page = kPartsPage, .column = 4, .gap = 10, .rows = 15, .columns = part_columns()});
+               .page = kPartsPage, .column = 4, .gap = 10, .rows = 14, .columns = part_columns()});
   for (auto& d : item_heading(kNotesPage, "txtn")) c.push_back(std::move(d));
   c.push_back({.kind = Ctl::kEdit, .name = "edtnotes", .caption = "Notes:", .binding = "raw.notes",
                .width = 880, .page = kNotesPage, .gap = 10, .rows = 7,
@@ -80,8 +80,8 @@ const libs::DeclareForm<raww> kDeclared("forms/raww");
 raww::raww(libs::Program& program, std::string name)
     : raw_master(program, std::move(name), RawMasterOptions{}) {
   set_caption("RAWW");
-  set_rect({0, 0, 1064, 640});
-  qmframe1->set_rect({8, 8, 1048, 580});
+  set_rect({0, 0, 1064, 600});
+  qmframe1->set_rect({8, 8, 1048, 540});
   ui::Page& item = qmframe1->add_page("page1", "System Part ");
   ui::Page& parts = qmframe1->add_page("page2", "Manufacturer Parts");
   qmframe1->add_page("page3", "Notes");

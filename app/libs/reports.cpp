@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/libs/embedded.h"
 #include "app/libs/form.h"
 #include "platform/core/value.h"
 #include "platform/report/barcode.h"
@@ -11,10 +12,7 @@
 
 namespace libs {
 
-struct EmbeddedFile {
-  const char* name;
-  const char* text;
-};
+// Written by the build from app/reports/*.json (reports_embedded.cpp).
 extern const EmbeddedFile kEmbeddedLayouts[];
 extern const size_t kEmbeddedLayoutCount;
 

@@ -13,7 +13,6 @@
 #include "app/forms/raww.h"
 #include "app/libs/program.h"
 #include "platform/core/memory_env.h"
-#include "platform/data/mem_file.h"
 #include "platform/report/page_model.h"
 #include "platform/ui/form.h"
 #include "platform/ui/headless_host.h"
@@ -21,6 +20,7 @@
 #include "tests/app/master/raww_fixture.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/test_util.h"
+#include "tests/app/review/review_run.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -39,28 +39,10 @@ using testing_support::review_dir;
 
 TEST(AppReview, InventoryMasterPages) {
   std::unique_ptr<QApplication> app = testing_support::review_application();
-  core::MemoryEnv env;
-  ASSERT_TRUE(env.create_dir("/run").ok());
-  ASSERT_TRUE(env.create_dir("/run/data").ok());
-  data::MemFile mem = data::MemFile::empty();
-  for (const auto& [n, v] : {std::pair{"cfsysdrv", ""}, std::pair{"cfi", "data\\"},
-                             std::pair{"cfcompany", "Demo County Road Department"},
-                             std::pair{"cfinvloc", "MAIN      "}}) {
-    ASSERT_TRUE(mem.set(n, core::Value::text(v)).ok());
-  }
-  ASSERT_TRUE(mem.write(env, "/run/control.mem").ok());
-
-  qtui::HostOptions options;
-  qtui::QtHost host(options);
-  ui::Runtime runtime(host);
-  libs::StartOptions start;
-  start.env = &env;
-  start.folder = "/run";
-  start.workstation = "REVIEWUSER";
-  start.temp_folder = "/tmp/";
-  libs::Program program(runtime, start);
-  ASSERT_TRUE(program.restore_configuration());
-  testing_support::stock_master_tables(program.catalog(), "/run");
+  testing_support::ReviewRun run;
+  ui::Runtime& runtime = run.runtime;
+  qtui::QtHost& host = run.host;
+  testing_support::stock_master_tables(run.program->catalog(), "/run");
 
   host.input([&] { ASSERT_TRUE(runtime.open_form("forms/raww").ok()); });
   auto* form = static_cast<forms::raww*>(runtime.find_form("forms/raww"));
