@@ -13,8 +13,8 @@
 //     the location takes cfinvloc and the active flag "Y" (new_record_defaults(),
 //     which a form may extend); "Quantity On Hand:" is editable when the form offers
 //     the marker qtyedit and it exists in the data folder, else read-only and
-//     unavailable (until the form opens it stays as designed: read-only); the focus
-//     goes to "Inventory Item:".
+//     unavailable (the form opens with it read-only); the focus goes to "Inventory
+//     Item:".
 //   - Leaving "Inventory Item:": with the marker rightj a number that is not blank is
 //     right-justified in its 18 characters; then the uniqueness test. Leaving
 //     "Location:": the uniqueness test.

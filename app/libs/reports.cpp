@@ -71,8 +71,10 @@ core::Status print_layout(Program& program, data::Session& session, std::string_
   const std::optional<ui::PrintSettings> printer =
       program.runtime().print_dialog(program.printer());
   if (!printer) return core::Status::Ok();
-  core::Result<report::Document> doc = [&] {
-    const PrivateView keep(session);
+  core::Result<report::Document> doc = [&]() -> core::Result<report::Document> {
+    const PrivateView selected(session);
+    INV_RETURN_IF_ERROR(session.select(alias));
+    const PrivateView driving(session);
     bind::SessionSource source(session, alias, scope);
     return report::run_report(layout, source);
   }();
