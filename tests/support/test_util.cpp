@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <random>
 #include <sstream>
@@ -35,6 +36,14 @@ CommandOutput run_command(const std::string& command) {
   }
   r.exit_code = ::pclose(pipe);
   return r;
+}
+
+std::optional<CommandOutput> unzip_test(const std::string& archive) {
+  if (!have_tool("unzip")) {
+    std::cout << "unzip is not installed: the check with an outside reader is skipped\n";
+    return std::nullopt;
+  }
+  return run_command("unzip -t '" + archive + "'");
 }
 
 bool have_index_dump() {

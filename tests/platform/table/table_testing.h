@@ -152,7 +152,7 @@ inline bool have_dbfread() {
 }
 
 inline bool have_dbf_dump() {
-  return run_command("command -v dbf_dump >/dev/null 2>&1").exit_code == 0;
+  return have_tool("dbf_dump");
 }
 
 // A python script that prints every live record of a table as canonical lines
