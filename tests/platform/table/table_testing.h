@@ -144,6 +144,7 @@ inline std::string hex(std::string_view bytes) {
 }
 
 using CommandResult = testing_support::CommandOutput;
+using testing_support::have_tool;
 using testing_support::run_command;
 
 // Whether Debian's python3 with dbfread is installed.
