@@ -138,6 +138,12 @@ bool Program::in_data_folder(std::string_view name) const {
   return p.ok() && core::find_file(env(), *p).ok();
 }
 
+bool Program::data_marker(std::string_view stem) const {
+  const core::Result<std::string> p =
+      host_path(text_var("cfsysdrv") + text_var("cfsysdir") + text_var("cfi") + std::string(stem));
+  return p.ok() && core::find_file(env(), *p).ok();
+}
+
 std::string Program::lock_file_name() const {
   std::string module = "QMR";
   const core::Result<core::Value> v = vars_.get("hvlmodule");

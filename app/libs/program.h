@@ -141,6 +141,10 @@ class Program {
   core::Result<std::string> program_path(std::string_view name = "") const;
   // Whether the file `name` exists in the data folder, in any case of its name.
   bool in_data_folder(std::string_view name) const;
+  // Whether the option marker `stem` ("rightj", "qtyedit") is where the forms look
+  // for data-folder markers: cfsysdrv + cfsysdir + cfi + stem, in any case (the data
+  // folder itself while cfsysdir is empty).
+  bool data_marker(std::string_view stem) const;
   // A text variable's value, "" when it is missing or not text.
   std::string text_var(std::string_view name) const;
   // Assigns text `value` to the visible variable `name`, or makes it public.
