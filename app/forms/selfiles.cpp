@@ -75,25 +75,21 @@ core::Status run_selfiles(libs::rptform& form, std::string_view entry, ui::Print
   if (form.prtwhere != "Printer" && form.prtwhere != "Screen") {
     return core::Status::InvalidArgument("No report destination \"" + form.prtwhere + "\"");
   }
-  if (form.env() == nullptr) {
-    return core::Status::Unsupported("no layouts folder is set for " + form.name());
-  }
   core::Status outcome = [&]() -> core::Status {
-    INV_ASSIGN_OR_RETURN(const report::Layout loaded,
-                         report::load_layout(*form.env(), form.layout_folder(), layout));
+    INV_ASSIGN_OR_RETURN(const report::Layout loaded, form.layout(layout));
     bind::SessionSource source(form.session(), kAlias);
     INV_ASSIGN_OR_RETURN(const report::Document doc, report::run_report(loaded, source));
-    ui::Host& host = form.runtime().host();
+    ui::Runtime& runtime = form.runtime();
     if (form.prtwhere == "Screen") {
-      host.preview(doc);
+      runtime.preview(doc);
       return core::Status::Ok();
     }
-    const std::optional<ui::PrintSettings> chosen = host.print_dialog(printer);
+    const std::optional<ui::PrintSettings> chosen = runtime.print_dialog(printer);
     if (!chosen) {
       return core::Status::Ok();
     }
     printer = *chosen;
-    return host.print(doc, printer);
+    return runtime.print(doc, printer);
   }();
   cursor->set_filter(data::RecordPredicate{});
   return outcome;

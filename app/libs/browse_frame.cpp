@@ -103,10 +103,10 @@ core::Result<expr::NodePtr> fixed_term(const std::string& text) { return expr::p
 }  // namespace
 
 std::vector<ui::BrowseColumn> browse_columns(ui::Runtime& runtime,
-                                             const std::vector<ColumnDecl>& decls) {
+                                             const std::vector<BrowseColumnDecl>& decls) {
   std::vector<ui::BrowseColumn> out;
   out.reserve(decls.size());
-  for (const ColumnDecl& d : decls) {
+  for (const BrowseColumnDecl& d : decls) {
     ui::BrowseColumn& c = out.emplace_back(d.field, d.header, d.read_only);
     c.computed = d.computed;
     if (d.computed && d.field.empty()) c.name = d.header;

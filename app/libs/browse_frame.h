@@ -106,7 +106,7 @@ struct SortDecl {
 
 // A column of a browse window. `yes_no`: a changed value must be "Y" or "N", else
 // "Must be Y or N" and the cell keeps the focus.
-struct ColumnDecl {
+struct BrowseColumnDecl {
   std::string field = {};
   std::string header = {};  // "" = the field's name
   bool read_only = false;
@@ -117,7 +117,7 @@ struct ColumnDecl {
 // The columns of `decls` as the browse window takes them; the yes/no check shows its
 // message through `runtime`.
 std::vector<ui::BrowseColumn> browse_columns(ui::Runtime& runtime,
-                                             const std::vector<ColumnDecl>& decls);
+                                             const std::vector<BrowseColumnDecl>& decls);
 
 // A computed column's value: field `a` times field `b` of the row, rounded half away
 // from zero to `decimals`.
@@ -145,7 +145,7 @@ struct BrowseScreenDecl {
   std::string popup2 = {};  // dispatcher of F11; "" none
   // The browse window.
   std::string window_title = {};  // "" = the table's alias
-  std::vector<ColumnDecl> columns = {};
+  std::vector<BrowseColumnDecl> columns = {};
   std::string layout = {};     // saved layout of the editable window ("raw")
   std::string layout_ro = {};  // of the look-only window ("rawNE")
   bool append_delete = false;  // the editable window adds and deletes records

@@ -73,7 +73,8 @@ form::form(Program& program, std::string name, DataContext context)
     session_ = &caller_session(program);
   }
   entry_ = program.sessions().enroll(*session_, this);
-  set_data(std::make_shared<bind::SessionBinding>(*session_));
+  binding_ = std::make_shared<bind::SessionBinding>(*session_);
+  set_data(binding_);
 }
 
 form::~form() = default;
@@ -104,7 +105,7 @@ void form::request_popup(std::string_view dispatcher) {
   } else if (text_boxes_only_) {
     transient(runtime(), std::string(kTextBoxFirst));
   } else {
-    serve_popup("", dispatcher);
+    request_popup(dispatcher, std::string());
   }
 }
 
@@ -121,15 +122,15 @@ void form::request_popup(ui::Control& control, std::string_view dispatcher) {
   } else if (control.kind() != ui::ControlKind::kCommandButton) {
     target = control.binding();
   }
-  serve_popup(target, dispatcher);
+  request_popup(dispatcher, std::move(target));
 }
 
-void form::serve_popup(const std::string& target, std::string_view dispatcher) {
+void form::request_popup(std::string_view dispatcher, std::string target) {
   data::Variables& vars = program_.vars();
   if (!vars.exists("popfield1")) (void)vars.declare_public("popfield1");
   (void)vars.set_existing("popfield1", core::Value::text(target));
   {
-    Program::PopupScope scope(program_, {target, session_});
+    Program::PopupScope scope(program_, {std::move(target), session_});
     (void)runtime().run_routine(dispatcher);
   }
   refresh();

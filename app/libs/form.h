@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "app/libs/program.h"
+#include "platform/bind/session_binding.h"
 #include "platform/data/cursor.h"
 #include "platform/data/session.h"
 #include "platform/data/session_registry.h"
@@ -71,6 +72,8 @@ class form : public ui::Form {
   Program& program() const { return program_; }
   data::Session& session() const { return *session_; }
   bool owns_session() const { return owned_ != nullptr; }
+  // The form's data: its session as its controls' binding.
+  bind::SessionBinding& binding() const { return *binding_; }
 
   // use_table() in the form's session.
   core::Result<data::Cursor*> use_table(std::string_view structure, data::UseOptions options = {});
@@ -97,6 +100,9 @@ class form : public ui::Form {
   // had for its focus runs first. The control then keeps the focus with whatever the
   // picker wrote.
   void popup_on_blank_entry(ui::Control& control, std::string dispatcher);
+  // The same request for `target` whatever has the focus (a pop-up a form asks for
+  // itself, such as one on entering a field).
+  void request_popup(std::string_view dispatcher, std::string target);
 
  protected:
   void take_f11_itself() { f6_requests_second_ = false; }
@@ -106,11 +112,11 @@ class form : public ui::Form {
   void unload() override;
 
  private:
-  void serve_popup(const std::string& target, std::string_view dispatcher);
 
   Program& program_;
   std::unique_ptr<data::Session> owned_;
   data::Session* session_;
+  std::shared_ptr<bind::SessionBinding> binding_;
   data::SessionRegistry::Entry entry_;
   bool f6_requests_second_ = true;
   bool text_boxes_only_ = false;

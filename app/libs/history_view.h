@@ -45,7 +45,7 @@ struct HistoryViewDecl {
   std::string own_alias = {};  // with alias "": the opening made when the caller has none
   std::string order = {};  // the tag
   bool by_location = true;
-  std::vector<ColumnDecl> columns = {};
+  std::vector<BrowseColumnDecl> columns = {};
 };
 
 core::Status history_view(Program& program, const HistoryViewDecl& decl);

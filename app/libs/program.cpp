@@ -7,7 +7,6 @@
 #include "app/libs/declare.h"
 #include "app/libs/messages.h"
 #include "platform/core/date.h"
-#include "platform/core/process.h"
 #include "platform/core/value.h"
 #include "platform/expr/record_keys.h"
 
@@ -64,13 +63,6 @@ std::string system_temp_folder() {
   return folder;
 }
 
-std::string installed_layout_folder() {
-  const core::Result<std::string> self = core::running_program_path();
-  const size_t slash = self.ok() ? self->find_last_of('/') : std::string::npos;
-  if (slash == std::string::npos) return "reports";
-  return self->substr(0, slash + 1) + "reports";
-}
-
 Program::Program(ui::Runtime& runtime, StartOptions options)
     : runtime_(runtime),
       options_(std::move(options)),
@@ -81,7 +73,6 @@ Program::Program(ui::Runtime& runtime, StartOptions options)
   main_entry_ = sessions_.enroll(*main_session_);
   if (options_.workstation.empty()) options_.workstation = workstation_id(*options_.env);
   if (options_.temp_folder.empty()) options_.temp_folder = system_temp_folder();
-  if (options_.layout_folder.empty()) options_.layout_folder = installed_layout_folder();
   runtime_.set_failure_reporter(
       [this](std::string_view name, const core::Status& status) { report(name, status); });
   install_declared(*this);
@@ -144,6 +135,12 @@ core::Result<std::string> Program::program_path(std::string_view name) const {
 
 bool Program::in_data_folder(std::string_view name) const {
   const core::Result<std::string> p = data_path(name);
+  return p.ok() && core::find_file(env(), *p).ok();
+}
+
+bool Program::data_marker(std::string_view stem) const {
+  const core::Result<std::string> p =
+      host_path(text_var("cfsysdrv") + text_var("cfsysdir") + text_var("cfi") + std::string(stem));
   return p.ok() && core::find_file(env(), *p).ok();
 }
 

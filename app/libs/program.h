@@ -41,9 +41,6 @@ struct StartOptions {
   std::string workstation;
   std::string temp_folder;  // HVL.bmp, the report forms' unsaved workbooks; "" asks the system
   framework::SplashScreen* splash = nullptr;  // none: no splash
-  // The report layouts (app/reports); "": the folder `reports` beside the running
-  // program, where the build installs them.
-  std::string layout_folder = {};
   // What draws the report forms' PDF files (the Qt host's renderer in the program);
   // not owned, and it must outlive the Program. None: their PDF output fails with
   // kUnsupported.
@@ -67,10 +64,6 @@ std::string workstation_id(core::Env& env);
 
 // The system's temporary folder, ending with "/".
 std::string system_temp_folder();
-
-// The folder `reports` beside the running program file ("reports" of the current
-// folder when the program file is unknown).
-std::string installed_layout_folder();
 
 // The fifteen configuration values trimmed of trailing blanks at start-up.
 inline constexpr std::string_view kTrimmedConfig[] = {
@@ -123,10 +116,9 @@ class Program {
   std::string lock_file_name() const;
   // A file of the current folder.
   std::string path(std::string_view name) const;
-  // Where the report forms find their layouts (StartOptions::layout_folder), put the
-  // workbooks they leave unsaved (the system's temporary folder) and draw PDF files
-  // (StartOptions::renderer; nullptr when there is none).
-  const std::string& layout_folder() const { return options_.layout_folder; }
+  // Where the report forms put the workbooks they leave unsaved (the system's
+  // temporary folder) and what draws their PDF files (StartOptions::renderer; nullptr
+  // when there is none).
   const std::string& temp_folder() const { return options_.temp_folder; }
   report::Renderer* renderer() const { return options_.renderer; }
 
@@ -159,6 +151,10 @@ class Program {
   core::Result<std::string> program_path(std::string_view name = "") const;
   // Whether the file `name` exists in the data folder, in any case of its name.
   bool in_data_folder(std::string_view name) const;
+  // Whether the option marker `stem` ("rightj", "qtyedit") is where the forms look
+  // for data-folder markers: cfsysdrv + cfsysdir + cfi + stem, in any case (the data
+  // folder itself while cfsysdir is empty).
+  bool data_marker(std::string_view stem) const;
   // A text variable's value, "" when it is missing or not text.
   std::string text_var(std::string_view name) const;
   // Assigns text `value` to the visible variable `name`, or makes it public.

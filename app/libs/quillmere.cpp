@@ -1,5 +1,6 @@
 #include "app/libs/quillmere.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/libs/messages.h"
@@ -57,8 +58,17 @@ bool qmform::load() {
     b->set_rect(ui::Rect{left, rect().height - 40, 64, 28});
     left += 68;
   }
-  if (!open_tables().ok()) {
+  // The bar follows the form's own fields in tab order, so a form opens in its first
+  // field.
+  int last = 0;
+  for (const auto& c : controls()) last = std::max(last, c->tab_index());
+  for (ui::CommandButton* b :
+       {cmdtop, cmdprev, cmdnext, cmdend, cmdadd, cmdedit, cmddelete, cmdbrowse, cmdexit}) {
+    b->set_tab_index(++last);
+  }
+  if (const core::Status st = open_tables(); !st.ok()) {
     session().close_all();
+    stop_box(runtime(), st.message());
     return false;
   }
   nWorkArea = session().selected_alias();

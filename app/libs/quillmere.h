@@ -91,8 +91,8 @@ class qmform : public form {
   void browse_in_order(std::string_view tag);
 
  protected:
-  // Opens the form's tables in session(); the first failure refuses the load. The
-  // alias selected afterwards becomes nWorkArea.
+  // Opens the form's tables in session(); the first failure refuses the load, its
+  // reason shown in a stop box. The alias selected afterwards becomes nWorkArea.
   virtual core::Status open_tables() { return core::Status::Ok(); }
   // Defaults of a new record and the first field to type in; runs after each Add.
   virtual void positioncursor() {}

@@ -4,6 +4,7 @@
 
 #include "app/libs/messages.h"
 #include "app/libs/quillmere.h"
+#include "app/libs/reports.h"
 #include "platform/bind/session_source.h"
 #include "platform/report/engine.h"
 #include "platform/report/workbook.h"
@@ -17,9 +18,7 @@ core::Status XlsOutput::export_workbook() {
     return core::Status::Unsupported("the spreadsheet output has no file system");
   }
   const std::string source_alias = alias.empty() ? form->session().selected_alias() : alias;
-  INV_ASSIGN_OR_RETURN(const report::Layout loaded,
-                       report::load_layout(*form->env(), form->layout_folder(),
-                                           core::trim(layout)));
+  INV_ASSIGN_OR_RETURN(const report::Layout loaded, form->layout(layout));
   bind::SessionSource source(form->session(), source_alias);
   return report::export_workbook(form->runtime().host(), *form->env(), loaded, source,
                                  std::string(core::trim(workbook_name)), form->temp_folder())
@@ -30,8 +29,19 @@ core::Status XlsOutput::export_workbook() {
 
 rptform::rptform(Program& program, std::string name, DataContext context)
     : form(program, std::move(name), context) {
-  set_output(&program.env(), program.layout_folder(), program.temp_folder(), program.renderer());
+  set_output(&program.env(), "", program.temp_folder(), program.renderer());
   build();
+}
+
+core::Result<report::Layout> rptform::layout(std::string_view name) const {
+  const std::string_view wanted = core::trim(name);
+  if (layout_folder_.empty()) {
+    return module_layout(program(), wanted);
+  }
+  if (env_ == nullptr) {
+    return core::Status::Unsupported("no file system is set for " + this->name());
+  }
+  return report::load_layout(*env_, layout_folder_, wanted);
 }
 
 bool rptform::load() {
@@ -86,10 +96,9 @@ core::Status rptform::makepdf() {
   if (renderer_ == nullptr || env_ == nullptr) {
     return core::Status::Unsupported("no PDF writer is set for " + this->name());
   }
-  INV_ASSIGN_OR_RETURN(const report::Layout layout,
-                       report::load_layout(*env_, layout_folder_, core::trim(ReportFileName)));
+  INV_ASSIGN_OR_RETURN(const report::Layout loaded, layout(ReportFileName));
   bind::SessionSource source(session(), session().selected_alias());
-  INV_ASSIGN_OR_RETURN(const report::Document doc, report::run_report(layout, source));
+  INV_ASSIGN_OR_RETURN(const report::Document doc, report::run_report(loaded, source));
   report::PdfSettings settings;
   if (session().variables() != nullptr) {
     auto company = session().variables()->get("cfcompany");

@@ -60,12 +60,16 @@ class rptform : public form {
   XlsOutput xlsout1;
   ui::Label* Label1 = nullptr;
 
-  // Where layouts are found, the Env files are written through, the folder of
-  // unsaved workbooks, and what draws PDF files (none: makepdf fails kUnsupported).
-  // A new form has the run context's: Program::env(), layout_folder(), temp_folder()
-  // and renderer().
+  // The Env files are written through, where layouts are found ("": the module's
+  // embedded layouts, libs/reports.h), the folder of unsaved workbooks, and what draws
+  // PDF files (none: makepdf fails kUnsupported). A new form has the run context's:
+  // Program::env(), the embedded layouts, temp_folder() and renderer().
   void set_output(core::Env* env, std::string layout_folder, std::string temp_folder,
                   report::Renderer* renderer);
+
+  // The layout `name` (trailing blanks ignored) where set_output() says: kNotFound
+  // naming it when there is none; the layout parser's failures.
+  core::Result<report::Layout> layout(std::string_view name) const;
 
   // The PDF output; a refused name is not an error (OK, nothing created).
   virtual core::Status makepdf();

@@ -1,5 +1,6 @@
 // A run of the module in the Qt host for review pictures: an in-memory working folder
-// /run with its control.mem (data folder "data\", default location MAIN), the host,
+// /run with its control.mem (data folder "data\", default location MAIN, then `extra`
+// added or replacing), the host,
 // the runtime and a Program whose configuration is restored; tables installed from
 // their structures, filled and indexed; and the picture of a modal form taken while
 // its loop runs.
@@ -37,16 +38,18 @@ namespace testing_support {
 class ReviewRun {
  public:
   using Row = std::vector<std::pair<std::string, core::Value>>;
+  using Vars = std::vector<std::pair<std::string, std::string>>;
 
-  ReviewRun() {
+  explicit ReviewRun(const Vars& extra = {}) {
     EXPECT_TRUE(env.create_dir("/run").ok());
     EXPECT_TRUE(env.create_dir("/run/data").ok());
     data::MemFile mem = data::MemFile::empty();
-    for (const auto& [n, v] : {std::pair{"cfsysdrv", ""}, std::pair{"cfi", "data\\"},
-                               std::pair{"cfcompany", "Demo County Road Department"},
-                               std::pair{"cfinvloc", "MAIN      "}}) {
-      EXPECT_TRUE(mem.set(n, core::Value::text(v)).ok());
-    }
+    Vars vars = {{"cfsysdrv", ""},
+                 {"cfi", "data\\"},
+                 {"cfcompany", "Demo County Road Department"},
+                 {"cfinvloc", "MAIN      "}};
+    vars.insert(vars.end(), extra.begin(), extra.end());
+    for (const auto& [n, v] : vars) EXPECT_TRUE(mem.set(n, core::Value::text(v)).ok()) << n;
     EXPECT_TRUE(mem.write(env, "/run/control.mem").ok());
     EXPECT_TRUE(program.restore_configuration());
   }

@@ -19,6 +19,10 @@
 
 namespace testing_support {
 
+bool have_tool(const char* name) {
+  return run_command(std::string("command -v ") + name + " >/dev/null 2>&1").exit_code == 0;
+}
+
 CommandOutput run_command(const std::string& command) {
   CommandOutput r;
   FILE* pipe = ::popen(command.c_str(), "r");
@@ -35,7 +39,7 @@ CommandOutput run_command(const std::string& command) {
 }
 
 std::optional<CommandOutput> unzip_test(const std::string& archive) {
-  if (run_command("command -v unzip >/dev/null 2>&1").exit_code != 0) {
+  if (!have_tool("unzip")) {
     std::cout << "unzip is not installed: the check with an outside reader is skipped\n";
     return std::nullopt;
   }
@@ -43,7 +47,7 @@ std::optional<CommandOutput> unzip_test(const std::string& archive) {
 }
 
 bool have_index_dump() {
-  return run_command("command -v index_dump >/dev/null 2>&1").exit_code == 0;
+  return have_tool("index_dump");
 }
 
 std::vector<std::string> index_dump_tag(const std::string& file, const std::string& tag,

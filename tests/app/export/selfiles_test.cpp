@@ -46,14 +46,7 @@ class Selfiles : public ::testing::Test {
     // The list's tag, as the index rebuild makes it.
     EXPECT_TRUE(
         temp::run_index_program(app_.program(), *temp::find_index_program("temp/filestat")).ok());
-    EXPECT_TRUE(mem_.create_dir("/work/reports").ok());
     EXPECT_TRUE(mem_.create_dir("/work/pdffiles").ok());
-    for (const char* name : {"filestat.json", "filest1.json"}) {
-      const std::string text =
-          core::read_file(*core::posix_env(), std::string(INV_SOURCE_DIR) + "/app/reports/" + name)
-              .value();
-      EXPECT_TRUE(core::write_file_atomic(mem_, std::string("/work/reports/") + name, text).ok());
-    }
   }
 
   // The shipped list's table names for which `keep` holds, in name order.

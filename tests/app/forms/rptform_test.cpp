@@ -63,12 +63,11 @@ class RptformTest : public testing_support::DiskAppTest {
                         .ok());
       }
     }
-    // The layout where the run context says layouts are.
-    ASSERT_TRUE(env().create_dir(program_.layout_folder()).ok());
-    ASSERT_TRUE(
-        core::write_file_atomic(env(), program_.layout_folder() + "/itemlist.json", kLayout).ok());
+    // A layout of the test's own, from its folder instead of the module's.
+    ASSERT_TRUE(core::write_file_atomic(env(), folder_.file("itemlist.json"), kLayout).ok());
     ASSERT_TRUE(vars_.set_or_create("cfcompany", core::Value::text("Demo County")).ok());
     form_ = std::make_unique<ReportDialog>(program_, items);
+    form_->set_output(&env(), dir(), dir(), &renderer_);
     form_->ReportFileName = "ITEMLIST ";
     rt_.handle_input([&] { rt_.show(*form_); });
     ASSERT_TRUE(form_->is_open());
@@ -106,7 +105,6 @@ TEST_F(RptformTest, APdfNameThatIsEmptyOrInAMissingFolderIsRefusedAndNothingIsCr
   EXPECT_TRUE(host_.viewer_files().empty());
 }
 
-// The dialog is given nothing: the layout folder and the renderer are the run context's.
 TEST_F(RptformTest, MakepdfWritesTheLayoutWithTheCompanyAsCreatorAndOpensIt) {
   const std::string out = dir() + "/items.pdf";
   set_name(out + "  ");

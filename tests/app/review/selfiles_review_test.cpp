@@ -9,8 +9,9 @@
 
 // The data headers come before Qt's: Qt defines the word `emit` as a macro.
 #include "app/forms/selfiles.h"
-#include "platform/bind/session_source.h"
+#include "app/libs/reports.h"
 #include "app/temp/hvljidx.h"
+#include "platform/bind/session_source.h"
 #include "platform/core/memory_env.h"
 #include "platform/core/path.h"
 #include "platform/report/engine.h"
@@ -40,8 +41,7 @@ TEST(AppReview, TableListPages) {
     ASSERT_TRUE(fixture.program().vars().set_or_create("selmod", core::Value::text(entry)).ok());
     ASSERT_TRUE(session.selected()->set_filter(forms::module_filter(entry).value()).ok());
     const std::string name(forms::module_layout(entry));
-    auto layout = report::load_layout(*core::posix_env(), std::string(INV_SOURCE_DIR) + "/app/reports",
-                                      name);
+    auto layout = libs::module_layout(fixture.program(), name);
     ASSERT_TRUE(layout.ok()) << layout.status().to_string();
     bind::SessionSource source(session, "filestat");
     auto doc = report::run_report(*layout, source);
@@ -58,8 +58,8 @@ TEST(AppReview, TableListPages) {
   }
 }
 
-// The report dialog is handed nothing: the layout and the Qt renderer come from the
-// run context, as in the program, and "Create File" writes a real PDF.
+// The report dialog is handed nothing: the embedded layout and the Qt renderer come
+// from the run context, as in the program, and "Create File" writes a real PDF.
 TEST(AppReview, CreateFileWritesThePdfThroughTheQtRenderer) {
   std::unique_ptr<QApplication> app = testing_support::review_application();
   core::MemoryEnv env;
@@ -68,12 +68,7 @@ TEST(AppReview, CreateFileWritesThePdfThroughTheQtRenderer) {
   fixture.install("filestat");
   ASSERT_TRUE(
       temp::run_index_program(fixture.program(), *temp::find_index_program("temp/filestat")).ok());
-  ASSERT_TRUE(env.create_dir("/work/reports").ok());
   ASSERT_TRUE(env.create_dir("/work/pdffiles").ok());
-  const std::string layout =
-      core::read_file(*core::posix_env(), std::string(INV_SOURCE_DIR) + "/app/reports/filest1.json")
-          .value();
-  ASSERT_TRUE(core::write_file_atomic(env, "/work/reports/filest1.json", layout).ok());
 
   ASSERT_TRUE(fixture.runtime().run_routine("temp/selfiles").ok());
   ui::FormDriver f = fixture.host().form("forms/selfiles");

@@ -23,8 +23,8 @@ namespace {
 // Bars whose module has landed: they run the module itself.
 const std::set<std::string> kLanded = {"temp/hvljidx",  "forms/sysvarj", "temp/updhvlj",
                                        "temp/chkdata",  "forms/rinvloc", "forms/rawtype",
-                                       "forms/rawcat",  "forms/rawsrce", "forms/xlexport",
-                                       "temp/selfiles"};
+                                       "forms/rawcat",  "forms/rawsrce", "forms/raww",
+                                       "forms/xlexport", "temp/selfiles"};
 
 using Outcome = temp::Outcome;
 
@@ -284,17 +284,17 @@ TEST_F(MenuTest, LandedModulesRunThemselvesNotAStandIn) {
 }
 
 TEST_F(MenuTest, AModuleRegisteredBeforeTheMenuReplacesItsStandIn) {
-  rt_.register_form("forms/raww", [](ui::Runtime& rt) {
-    auto form = std::make_unique<ui::Form>(rt, "forms/raww");
-    form->set_caption("the real inventory form");
+  rt_.register_form("forms/rawroad", [](ui::Runtime& rt) {
+    auto form = std::make_unique<ui::Form>(rt, "forms/rawroad");
+    form->set_caption("the real road-inventory form");
     return form;
   });
   int recalc_runs = 0;
   rt_.register_routine("temp/selraw", [&] { ++recalc_runs; });
   start();
-  choose({"Master Files", "Inventory Master File"});
-  ASSERT_NE(rt_.find_form("forms/raww"), nullptr);
-  EXPECT_EQ(rt_.find_form("forms/raww")->caption(), "the real inventory form");
+  choose({"Master Files", "Inventory Master File-Road Inventory Only"});
+  ASSERT_NE(rt_.find_form("forms/rawroad"), nullptr);
+  EXPECT_EQ(rt_.find_form("forms/rawroad")->caption(), "the real road-inventory form");
   choose({"Reports", "Inventory Master File Reports"});
   EXPECT_EQ(recalc_runs, 1);
 }
