@@ -100,7 +100,11 @@ void MainWindow::fill(QMenu& menu, const ui::Popup& popup, const std::vector<std
       });
       continue;
     }
-    if (bar->hot_key()) label += u'\t' + key_text(*bar->hot_key());
+    if (bar->hot_key()) {
+      label += u'\t' + key_text(*bar->hot_key());
+    } else if (bar->shown_key()) {
+      label += u'\t' + key_text(*bar->shown_key());
+    }
     QAction* action = menu.addAction(label);
     action->setEnabled(enabled && bar->enabled());
     QObject::connect(action, &QAction::triggered, action, [this, bar_path] {
@@ -199,7 +203,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   if (close_action_) {
     host_.input(close_action_);
   } else {
-    host_.input([this] { host_.runtime().quit(); });
+    host_.input([this] { host_.runtime().close_main_window(); });
   }
 }
 

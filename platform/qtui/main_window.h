@@ -59,7 +59,7 @@ class MainWindow final : public QMainWindow {
   bool has_background() const;
   // The top left corner of the work area on the screen: form coordinates start there.
   QPoint work_area_origin() const;
-  // What the window's close box does; empty ends the run (Runtime::quit).
+  // What the window's close box does; empty: Runtime::close_main_window.
   void set_close_action(std::function<void()> action) { close_action_ = std::move(action); }
 
  protected:

@@ -148,8 +148,8 @@ TEST_F(FrameworkBarsTest, StandardToolbarShowsAtStartUpAndRunsMenuBars) {
   host().when_opens("app_options", ui::Script().click("chkToolbar").click("cmdOK"));
   EXPECT_TRUE(host().click_tool("cmdOptions").ok());
   EXPECT_TRUE(host().toolbar_buttons().empty());
-  host().answer_box(ui::Answer::kOk, "Feature not available.");
-  choose({"File", "Save"});
+  EXPECT_EQ(host().choose_menu({"File", "Save"}).code(), core::StatusCode::kInvalidArgument)
+      << "no form with an open table";
 }
 
 TEST_F(FrameworkBarsTest, UserLoginEndsTheRunWhenNoUserLogsIn) {

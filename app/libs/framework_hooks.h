@@ -1,0 +1,29 @@
+// libs/framework_hooks: how the framework's File and Go pads reach the program's forms.
+//
+// The data context of a form is the session its controls bind to (SessionBinding:
+// entry forms, System Variables) or the one a dialog holds (rptform, its own or its
+// caller's). On an entry form (qmform) the pads keep the record button bar's rules:
+// Go Top/Bottom/Next/Previous run its Navigate() (so TopFile and EndFile follow), no
+// record moves while it edits, a move the framework makes itself (Go to, Locate, Sort,
+// Set Filter) sets TopFile and EndFile from the pointer and runs NavRefresh(), and File
+// > Save and Revert while editing are the bar's Save and Revert (editing ends).
+#pragma once
+
+#include "platform/framework/application.h"
+
+namespace data {
+class Session;
+}  // namespace data
+
+namespace ui {
+class Form;
+}  // namespace ui
+
+namespace libs {
+
+// The data context of `form` as above; nullptr when it has none.
+data::Session* form_session(ui::Form& form);
+
+framework::FormHooks form_hooks();
+
+}  // namespace libs
