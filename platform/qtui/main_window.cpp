@@ -1,11 +1,14 @@
 #include "platform/qtui/main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
 #include "platform/qtui/qt_host.h"
@@ -174,10 +177,40 @@ QMenu* MainWindow::pad_menu(std::string_view name) const {
   return nullptr;
 }
 
+std::string MainWindow::pad_of(const QMenu* menu) const {
+  for (const QMenu* m = menu; m != nullptr; m = qobject_cast<const QMenu*>(m->parentWidget())) {
+    for (const auto& [n, pad] : pads_) {
+      if (pad == m) return n;
+    }
+  }
+  return {};
+}
+
+void MainWindow::activate_menu_bar() {
+  for (const auto& [n, pad] : pads_) {
+    if (pad->menuAction()->isEnabled()) {
+      drop_down(n);
+      return;
+    }
+  }
+}
+
 void MainWindow::drop_down(std::string_view name) {
   QMenu* m = pad_menu(name);
   if (m == nullptr) return;
   if (isVisible()) {
+    // Another pad's pop-up closes first: the menu bar opens one pad at a time.
+    // Another pad's pop-up closes first, and the menu bar opens this one once it has
+    // taken that in (it opens one pad at a time).
+    if (auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        open != nullptr && open != m) {
+      open->hide();
+      QPointer<QMenu> next = m;
+      QTimer::singleShot(0, this, [this, next] {
+        if (next != nullptr) menuBar()->setActiveAction(next->menuAction());
+      });
+      return;
+    }
     menuBar()->setActiveAction(m->menuAction());
   } else {
     m->popup(mapToGlobal(QPoint(0, 0)));
