@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/form.h"
@@ -25,6 +26,19 @@ struct DialogField {
   std::string initial;             // the text, the number's digits, or the item chosen
   std::vector<std::string> items;  // kChoice
   int width = 40;                  // kText: characters
+
+  static DialogField text(std::string name, std::string label, std::string initial,
+                          int width = 40) {
+    return {std::move(name), std::move(label), Kind::kText, std::move(initial), {}, width};
+  }
+  static DialogField number(std::string name, std::string label, std::string initial) {
+    return {std::move(name), std::move(label), Kind::kNumber, std::move(initial), {}, 10};
+  }
+  static DialogField choice(std::string name, std::string label, std::string initial,
+                            std::vector<std::string> items) {
+    return {std::move(name), std::move(label), Kind::kChoice, std::move(initial),
+            std::move(items), 0};
+  }
 };
 
 // What OK returned: each field's text (trailing blanks dropped; a number's digits; the

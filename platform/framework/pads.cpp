@@ -292,8 +292,8 @@ void Application::print_setup() {
   const std::string current = printer_.printer.empty() ? printers.front() : printer_.printer;
   std::optional<DialogValues> v = PadDialog::ask(
       runtime_, "app_printsetup", "Print Setup",
-      {{"cboPrinter", "Printer:", DialogField::Kind::kChoice, current, printers},
-       {"txtCopies", "Copies:", DialogField::Kind::kNumber, std::to_string(printer_.copies)}});
+      {DialogField::choice("cboPrinter", "Printer:", current, printers),
+       DialogField::number("txtCopies", "Copies:", std::to_string(printer_.copies))});
   if (!v) return;
   const int chosen = v->index.at("cboPrinter");
   ui::PrintSettings settings;
@@ -329,7 +329,7 @@ void Application::find_text(const std::string& text) {
 void Application::find() {
   std::optional<DialogValues> v =
       PadDialog::ask(runtime_, "app_find", "Find",
-                     {{"txtFind", "Find what:", DialogField::Kind::kText, last_find_}}, "Find");
+                     {DialogField::text("txtFind", "Find what:", last_find_)}, "Find");
   if (!v || (*v)["txtFind"].empty()) return;
   last_find_ = (*v)["txtFind"];
   find_text(last_find_);
@@ -348,8 +348,8 @@ void Application::replace() {
   ui::Control* c = form != nullptr ? form->focused() : nullptr;
   std::optional<DialogValues> v =
       PadDialog::ask(runtime_, "app_replace", "Replace",
-                     {{"txtFind", "Find what:", DialogField::Kind::kText, last_find_},
-                      {"txtReplace", "Replace with:", DialogField::Kind::kText, ""}},
+                     {DialogField::text("txtFind", "Find what:", last_find_),
+                      DialogField::text("txtReplace", "Replace with:", "")},
                      "Replace All");
   if (!v || (*v)["txtFind"].empty() || c == nullptr || !c->edits_text()) return;
   last_find_ = (*v)["txtFind"];
@@ -399,7 +399,7 @@ void Application::go_to_record() {
   if (c == nullptr) return;
   std::optional<DialogValues> v = PadDialog::ask(
       runtime_, "app_goto", "Go to Record",
-      {{"txtRecord", "Record number:", DialogField::Kind::kNumber, std::to_string(c->recno())}});
+      {DialogField::number("txtRecord", "Record number:", std::to_string(c->recno()))});
   if (!v) return;
   const long n = std::atol((*v)["txtRecord"].c_str());
   const core::Status st = n >= 1 ? c->go_to(static_cast<uint32_t>(n))
@@ -419,8 +419,8 @@ void Application::locate() {
   for (const table::Field& f : c->table().fields()) names.push_back(f.name);
   std::optional<DialogValues> v = PadDialog::ask(
       runtime_, "app_locate", "Locate",
-      {{"cboField", "Field:", DialogField::Kind::kChoice, names.empty() ? "" : names.front(), names},
-       {"txtValue", "Containing:", DialogField::Kind::kText, ""}},
+      {DialogField::choice("cboField", "Field:", names.empty() ? "" : names.front(), names),
+       DialogField::text("txtValue", "Containing:", "")},
       "Locate");
   if (!v || v->index.at("cboField") < 1 || (*v)["txtValue"].empty()) return;
   const std::string field = names[static_cast<size_t>(v->index.at("cboField")) - 1];
@@ -476,7 +476,7 @@ void Application::sort(bool descending) {
   }
   std::optional<DialogValues> v =
       PadDialog::ask(runtime_, "app_sort", caption,
-                     {{"cboOrder", "Order by:", DialogField::Kind::kChoice, preferred, orders}});
+                     {DialogField::choice("cboOrder", "Order by:", preferred, orders)});
   if (!v || v->index.at("cboOrder") < 1) return;
   const int chosen = v->index.at("cboOrder");
   const std::string tag = !descending && chosen == 1 ? std::string()
@@ -495,7 +495,7 @@ void Application::set_filter() {
   if (c == nullptr) return;
   std::optional<DialogValues> v = PadDialog::ask(
       runtime_, "app_setfilter", "Set Filter",
-      {{"txtFilter", "Filter:", DialogField::Kind::kText, c->filter_text(), {}, 60}});
+      {DialogField::text("txtFilter", "Filter:", c->filter_text(), 60)});
   if (!v) return;
   const core::Status st = c->set_filter((*v)["txtFilter"]);
   if (!st.ok()) {
