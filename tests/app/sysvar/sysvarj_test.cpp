@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/forms/sysvarj.h"
+#include "app/libs/framework_hooks.h"
+#include "platform/framework/application.h"
 #include "platform/core/env.h"
 #include "platform/core/memory_env.h"
 #include "platform/data/session.h"
@@ -533,6 +535,33 @@ TEST_F(SysvarjTest, ACounterTableThatCannotOpenRefusesTheForm) {
   EXPECT_FALSE(run.is_open());
   ASSERT_EQ(run.app.host().messages().size(), 1u);
   EXPECT_EQ(run.app.host().messages()[0].icon, ui::Icon::kStop);
+}
+
+// --- the framework's pads on this form ---------------------------------------------
+
+TEST_F(SysvarjTest, FrameworkPadsActOnTheFormsDataContext) {
+  Station run(env_, "/run");
+  run.app.add("hvljpono", {{"lstpono", text("0000000042")}});
+  framework::Application app(run.app.runtime(), framework::AppSettings{});
+  app.set_form_hooks(libs::form_hooks());
+  ui::FormDriver form = run.open();
+  data::Session* session = app.active_session();
+  ASSERT_NE(session, nullptr) << "the counter's data context";
+  EXPECT_EQ(session->selected_alias(), "HVLJPONO");
+
+  run.retype(form, "txtlstpono", "77");
+  run.app.runtime().handle_input([&] { app.revert(); });
+  EXPECT_EQ(form.text("txtlstpono"), "0000000042") << "File > Revert discards the edit";
+  EXPECT_EQ(run.counter_on_disk(), "0000000042");
+  run.retype(form, "txtlstpono", "78");
+  run.app.runtime().handle_input([&] { app.save(); });
+  EXPECT_EQ(run.counter_on_disk(), "78        ") << "File > Save commits it";
+
+  run.app.runtime().handle_input([&] { app.go("END"); });
+  EXPECT_EQ(form.text("txtlstpono"), "78        ");
+  run.app.runtime().handle_input([&] { app.print_current(); });
+  ASSERT_EQ(run.app.host().previews().size(), 1u);
+  EXPECT_EQ(run.app.host().previews()[0].pages, 1);
 }
 
 }  // namespace
