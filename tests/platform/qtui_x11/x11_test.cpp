@@ -134,9 +134,13 @@ class X11Test : public ::testing::Test {
     main.setGeometry(40, 60, 1000, 700);
     main.show();
     // The window manager may still be starting: ask again until the window is active.
+    // A window mapped while it was still taking over the display is shown again.
     ASSERT_TRUE(QTest::qWaitFor([&] {
       main.activateWindow();
-      return QTest::qWaitForWindowActive(&main, 500);
+      if (QTest::qWaitForWindowActive(&main, 500)) return true;
+      main.hide();
+      main.show();
+      return false;
     }, 10000));
   }
   void TearDown() override {
