@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/libs/hvljv9_app.h"
+#include "app/libs/program.h"
 #include "app/temp/hvljv9_app.h"
 #include "platform/core/env.h"
 #include "platform/framework/application.h"
@@ -35,10 +36,10 @@ class QtSplash final : public framework::SplashScreen {
 
 int main(int argc, char** argv) {
   core::Env& env = *core::posix_env();
-  const temp::MainWindowSetup setup =
-      temp::main_window_setup(env, ".", temp::system_temp_folder());
+  const libs::MainWindowSetup setup =
+      libs::main_window_setup(env, ".", libs::system_temp_folder());
 
-  std::unique_ptr<temp::Program> program;
+  std::unique_ptr<libs::Program> program;
   QtSplash splash;
   qtui::ApplicationOptions options;
   options.host.caption = libs::kCaption;
@@ -50,11 +51,11 @@ int main(int argc, char** argv) {
   options.background = setup.background;
   return qtui::run_application(
       argc, argv, options, [&](qtui::QtHost&, ui::Runtime& runtime) -> core::Status {
-        temp::StartOptions start;
+        libs::StartOptions start;
         start.env = &env;
         start.folder = ".";
         start.splash = &splash;
-        program = std::make_unique<temp::Program>(runtime, start);
+        program = std::make_unique<libs::Program>(runtime, start);
         // Settings written on Windows workstations name folders by drive letter
         // ("F:\HVL\DATA\"); INV_DRIVE_F=/srv/garage says where drive F is here.
         for (char letter = 'A'; letter <= 'Z'; ++letter) {
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
             (void)program->drives().map_drive(letter, folder);
           }
         }
-        program->hvljv9_app();
+        (void)temp::hvljv9_app(*program);
         return core::Status::Ok();
       });
 }

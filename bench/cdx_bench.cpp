@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "platform/core/env.h"
 #include "platform/table/cdx_file.h"
 #include "platform/table/index_key.h"
@@ -97,9 +98,7 @@ Data make_data() {
   for (uint32_t& p : d.probes) {
     p = static_cast<uint32_t>(r(kRows));
   }
-  d.dir = std::filesystem::temp_directory_path() /
-          ("cdx_bench_" + std::to_string(static_cast<unsigned>(std::random_device()())));
-  std::filesystem::create_directories(d.dir);
+  d.dir = bench_util::scratch_dir("inv_cdx_bench");
   d.cdx_path = (d.dir / "items.cdx").string();
   d.db_path = (d.dir / "items.db").string();
   return d;
@@ -367,11 +366,4 @@ BENCHMARK(BM_CdxScanShared)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CdxScanBatch)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SqliteScan)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ec;
-  std::filesystem::remove_all(data().dir, ec);
-  return 0;
-}
+BENCHMARK_MAIN();

@@ -1,15 +1,18 @@
 // Table throughput on a large generated table: appending 1,000,000 records of a
 // 300-byte structure (each append with the header protocol: lock, count, record, count,
-// unlock), and scanning them reading three fields. The table is left at
-// $TMPDIR/inv_dbf_bench/parts.dbf for bench/dbfread_scan.py, which times the same scan
-// with Python's dbfread.
+// unlock), and scanning them reading three fields; SQLite scanning the same rows
+// reading the same three columns. The table is left in this run's folder (printed at
+// the end, $TMPDIR/inv_dbf_bench.<hex>/parts.dbf) for bench/dbfread_scan.py, which
+// times the same scan with Python's dbfread.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "bench/bench_util.h"
+#include "bench/sqlite_util.h"
 #include "platform/core/env.h"
 #include "platform/table/table.h"
 #include "platform/table/table_ops.h"
@@ -18,7 +21,7 @@ namespace {
 
 constexpr uint32_t kRecords = 1'000'000;
 
-std::string bench_dir() { return bench_util::scratch_dir("inv_dbf_bench"); }
+std::string bench_dir() { return bench_util::scratch_dir("inv_dbf_bench", true); }
 
 std::string table_path() { return bench_dir() + "/parts.dbf"; }
 
@@ -118,6 +121,68 @@ void BM_ScanThreeFields(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanThreeFields)->Unit(benchmark::kMillisecond);
 
+// The same rows in SQLite (numbers as REAL, the date as its YYYYMMDD text), scanned
+// by one statement reading the same three columns.
+sqlite3* sqlite_parts() {
+  static sqlite3* db = [] {
+    sqlite3* d = bench_util::open_sqlite(bench_dir() + "/parts.sqlite",
+                                         "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
+                                         " PRAGMA cache_size=-65536;");
+    bench_util::exec(d,
+                     "CREATE TABLE parts (partno TEXT, descr TEXT, qty REAL, cost REAL, due TEXT,"
+                     " active INTEGER, location TEXT)");
+    bench_util::Statement ins(d, "INSERT INTO parts VALUES (?,?,?,?,?,?,?)");
+    bench_util::exec(d, "BEGIN");
+    for (uint32_t i = 1; i <= kRecords; ++i) {
+      const std::string partno = "P-" + std::to_string(i);
+      sqlite3_bind_text(ins.get(), 1, partno.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(ins.get(), 2,
+                        "Brake pad, front, heavy duty, for the county's plow trucks", -1,
+                        SQLITE_STATIC);
+      sqlite3_bind_double(ins.get(), 3, static_cast<double>(i % 100000) / 100);
+      sqlite3_bind_double(ins.get(), 4, static_cast<double>(i * 7LL) / 10000);
+      sqlite3_bind_text(ins.get(), 5, "20240305", -1, SQLITE_STATIC);
+      sqlite3_bind_int(ins.get(), 6, i % 3 == 0 ? 1 : 0);
+      sqlite3_bind_text(ins.get(), 7, "GARAGE A / AISLE 4 / BIN 17", -1, SQLITE_STATIC);
+      ins.step();
+      ins.reset();
+    }
+    bench_util::exec(d, "COMMIT");
+    return d;
+  }();
+  return db;
+}
+
+void BM_ScanThreeFields_SQLite(benchmark::State& state) {
+  sqlite3* db = sqlite_parts();
+  bench_util::Statement scan(db, "SELECT partno, qty, due FROM parts");
+  for (auto _ : state) {
+    double total = 0;
+    int64_t text_bytes = 0;
+    int64_t dated = 0;
+    while (scan.step()) {
+      text_bytes += sqlite3_column_bytes(scan.get(), 0);
+      total += sqlite3_column_double(scan.get(), 1);
+      dated += sqlite3_column_bytes(scan.get(), 2) > 0 ? 1 : 0;
+    }
+    scan.reset();
+    benchmark::DoNotOptimize(total);
+    benchmark::DoNotOptimize(text_bytes);
+    benchmark::DoNotOptimize(dated);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRecords);
+}
+BENCHMARK(BM_ScanThreeFields_SQLite)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::printf("table for bench/dbfread_scan.py: %s\n", table_path().c_str());
+  return 0;
+}

@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """Times the scan of bench/dbf_bench.cpp (three fields of every record) with Python's
-dbfread, for a side-by-side figure. Run dbf_bench first; it leaves the table at
-$TMPDIR/inv_dbf_bench/parts.dbf.
+dbfread, for a side-by-side figure. Run dbf_bench first; it leaves the table in its
+run's folder, $TMPDIR/inv_dbf_bench.<hex>/parts.dbf, and prints the path (without
+TABLE the newest such folder is taken).
 
     /usr/bin/python3 bench/dbfread_scan.py [TABLE] [--limit N]
 """
+import glob
 import os
 import sys
 import time
@@ -18,8 +20,14 @@ def main():
     if '--limit' in sys.argv:
         limit = int(sys.argv[sys.argv.index('--limit') + 1])
         args = [a for a in args if a != str(limit)]
-    path = args[0] if args else os.path.join(os.environ.get('TMPDIR') or '/tmp',
-                                             'inv_dbf_bench', 'parts.dbf')
+    if args:
+        path = args[0]
+    else:
+        runs = glob.glob(os.path.join(os.environ.get('TMPDIR') or '/tmp', 'inv_dbf_bench.*',
+                                      'parts.dbf'))
+        if not runs:
+            sys.exit('no table: run dbf_bench first')
+        path = max(runs, key=os.path.getmtime)
     table = dbfread.DBF(path, encoding='cp1252', load=False)
     start = time.perf_counter()
     count = 0

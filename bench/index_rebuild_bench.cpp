@@ -25,6 +25,7 @@
 #include "bench/bench_util.h"
 #include "app/libs/schema.h"
 #include "app/temp/hvljidx.h"
+#include "app/libs/program.h"
 #include "app/temp/hvljv9_app.h"
 #include "platform/core/env.h"
 #include "platform/data/mem_file.h"
@@ -146,15 +147,15 @@ struct Run {
     std::abort();
   }};
   ui::Runtime runtime{host};
-  std::unique_ptr<temp::Program> program;
+  std::unique_ptr<libs::Program> program;
 
   explicit Run(const std::string& folder) {
-    temp::StartOptions options;
+    libs::StartOptions options;
     options.env = core::posix_env();
     options.folder = folder;
     options.workstation = "BENCH";
     options.temp_folder = folder + "/";
-    program = std::make_unique<temp::Program>(runtime, options);
+    program = std::make_unique<libs::Program>(runtime, options);
     if (!program->restore_configuration()) {
       std::abort();
     }
@@ -355,14 +356,4 @@ BENCHMARK(BM_SqliteSameIndexes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-    return 1;
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  // The folder holds well over a gigabyte; nothing reuses it.
-  std::filesystem::remove_all(bench_dir());
-  return 0;
-}
+BENCHMARK_MAIN();

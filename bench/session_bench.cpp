@@ -4,8 +4,11 @@
 //     its rows and reads three fields of each, testing no record again;
 //   - the commit of one line and one master record: in an optimistically buffered
 //     session, seek the master by item + location, change its quantity, append a line,
-//     commit both tables (locks, comparison with the disk, writes, tag updates).
-// Tables live in $TMPDIR/inv_session_bench and are built once per run.
+//     commit both tables (locks, comparison with the disk, writes, tag updates);
+//   - each with its SQLite peer over the same rows: the matching rowids collected by one
+//     query, a page read by rowid, and the same seek, update and insert as one WAL
+//     transaction (synchronous=NORMAL: no sync per commit, as ours).
+// Tables live in this run's folder $TMPDIR/inv_session_bench.<hex>, built once per run.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "bench/bench_util.h"
+#include "bench/sqlite_util.h"
 #include "platform/core/decimal.h"
 #include "platform/core/env.h"
 #include "platform/data/session.h"
@@ -190,6 +194,129 @@ void BM_CommitLineAndMaster(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(BM_CommitLineAndMaster)->Unit(benchmark::kMicrosecond);
+
+// --- SQLite ---------------------------------------------------------------------------
+
+using bench_util::exec;
+using bench_util::Statement;
+
+// `n` part rows as build_parts() writes them (QTY as REAL, ACTIVE 0 or 1), in table
+// `name` of `db`, with `index` (column list) when not empty.
+void load_parts(sqlite3* db, const std::string& name, uint32_t n, const std::string& index) {
+  exec(db, "CREATE TABLE " + name +
+               " (tagnum TEXT, loc TEXT, qty REAL, active INTEGER, descr TEXT)");
+  Statement ins(db, "INSERT INTO " + name + " VALUES (?,?,?,?,?)");
+  exec(db, "BEGIN");
+  for (uint32_t i = 1; i <= n; ++i) {
+    const std::string item = item_number(i);
+    sqlite3_bind_text(ins.get(), 1, item.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(ins.get(), 2, i % 2 == 0 ? "A" : "B", -1, SQLITE_STATIC);
+    sqlite3_bind_double(ins.get(), 3, static_cast<double>(i % 100000) / 100);
+    sqlite3_bind_int(ins.get(), 4, i % 3 == 0 ? 1 : 0);
+    sqlite3_bind_text(ins.get(), 5, "Brake pad, front, heavy duty", -1, SQLITE_STATIC);
+    ins.step();
+    ins.reset();
+  }
+  if (!index.empty()) {
+    exec(db, "CREATE INDEX " + name + "_tag ON " + name + " (" + index + ")");
+  }
+  exec(db, "COMMIT");
+}
+
+sqlite3* sqlite_big() {
+  static sqlite3* db = [] {
+    sqlite3* d = bench_util::open_sqlite(bench_dir() + "/parts.sqlite",
+                                         "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                                         " PRAGMA cache_size=-65536;");
+    load_parts(d, "parts", kRecords, "");
+    return d;
+  }();
+  return db;
+}
+
+std::vector<int64_t> sqlite_matches(sqlite3* db) {
+  Statement q(db, "SELECT rowid FROM parts WHERE active AND loc = 'A'");
+  std::vector<int64_t> rows;
+  while (q.step()) {
+    rows.push_back(sqlite3_column_int64(q.get(), 0));
+  }
+  return rows;
+}
+
+void BM_FilterMaterialise_SQLite(benchmark::State& state) {
+  sqlite3* db = sqlite_big();
+  for (auto _ : state) {
+    const std::vector<int64_t> rows = sqlite_matches(db);
+    benchmark::DoNotOptimize(rows.size());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRecords);
+}
+BENCHMARK(BM_FilterMaterialise_SQLite)->Unit(benchmark::kMillisecond);
+
+void BM_FilterScrollPage_SQLite(benchmark::State& state) {
+  sqlite3* db = sqlite_big();
+  const std::vector<int64_t> rows = sqlite_matches(db);
+  const size_t pages = rows.size() / kPageRows;
+  Statement row(db, "SELECT tagnum, loc, qty FROM parts WHERE rowid = ?");
+  size_t page = 0;
+  for (auto _ : state) {
+    for (size_t i = 0; i < kPageRows; ++i) {
+      sqlite3_bind_int64(row.get(), 1, rows[page * kPageRows + i]);
+      if (!row.step()) {
+        std::abort();
+      }
+      for (int f = 0; f < 3; ++f) {
+        benchmark::DoNotOptimize(sqlite3_column_type(row.get(), f));
+        benchmark::DoNotOptimize(sqlite3_column_text(row.get(), f));
+      }
+      row.reset();
+    }
+    page = (page + 1) % pages;
+  }
+  state.counters["rows"] = static_cast<double>(rows.size());
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kPageRows);
+}
+BENCHMARK(BM_FilterScrollPage_SQLite)->Unit(benchmark::kMicrosecond);
+
+void BM_CommitLineAndMaster_SQLite(benchmark::State& state) {
+  sqlite3* db = bench_util::open_sqlite(bench_dir() + "/commit.sqlite",
+                                        "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                                        " PRAGMA cache_size=-65536;");
+  load_parts(db, "raw", kMasters, "tagnum, loc");
+  load_parts(db, "rsal", kMasters, "tagnum");
+  Statement seek(db, "SELECT rowid, qty FROM raw WHERE tagnum = ? AND loc = ?");
+  Statement update(db, "UPDATE raw SET qty = ? WHERE rowid = ?");
+  Statement append(db, "INSERT INTO rsal (tagnum, loc, qty) VALUES (?, 'A', 1)");
+  Statement begin(db, "BEGIN IMMEDIATE");
+  Statement commit(db, "COMMIT");
+  uint32_t i = 0;
+  for (auto _ : state) {
+    i = i % kMasters + 1;
+    const std::string item = item_number(i);
+    begin.step();
+    begin.reset();
+    sqlite3_bind_text(seek.get(), 1, item.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(seek.get(), 2, i % 2 == 0 ? "A" : "B", -1, SQLITE_STATIC);
+    if (!seek.step()) {
+      std::abort();
+    }
+    const int64_t rowid = sqlite3_column_int64(seek.get(), 0);
+    const double qty = sqlite3_column_double(seek.get(), 1);
+    seek.reset();
+    sqlite3_bind_double(update.get(), 1, qty + 1);
+    sqlite3_bind_int64(update.get(), 2, rowid);
+    update.step();
+    update.reset();
+    sqlite3_bind_text(append.get(), 1, item.c_str(), -1, SQLITE_TRANSIENT);
+    append.step();
+    append.reset();
+    commit.step();
+    commit.reset();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+  sqlite3_close(db);
+}
+BENCHMARK(BM_CommitLineAndMaster_SQLite)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -189,28 +189,6 @@ void BM_UpToDate(benchmark::State& state) {
 }
 BENCHMARK(BM_UpToDate)->Unit(benchmark::kMillisecond);
 
-// Removes the generated folder (about 2 GB) with everything in it.
-void remove_tree(core::Env& env, const std::string& dir) {
-  auto entries = env.list(dir);
-  if (!entries.ok()) return;
-  for (const auto& e : *entries) {
-    const std::string path = dir + "/" + e.name;
-    if (e.is_dir) {
-      remove_tree(env, path);
-    } else {
-      (void)env.remove(path);
-    }
-  }
-  (void)env.remove(dir);
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  remove_tree(*core::posix_env(), bench_dir());
-  return 0;
-}
+BENCHMARK_MAIN();

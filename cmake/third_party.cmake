@@ -1,7 +1,11 @@
-# Libraries the report, GUI and archive layers stand on. Traps: zint ships no pkg-config
-# or CMake file, libzip's CMake config needs the zip tools (so pkg-config is used), and
-# xlsxwriter's .pc version is its soname (so no version is asked for).
+# Libraries the framework, report, GUI and archive layers stand on. Traps: zint ships no
+# pkg-config or CMake file, libzip's CMake config needs the zip tools (so pkg-config is
+# used), and xlsxwriter's .pc version is its soname (so no version is asked for).
 find_package(PkgConfig REQUIRED)
+# libsodium: Argon2id password hashes (1.0.15 and later have crypto_pwhash_argon2id).
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium>=1.0.15)
+# libpng 1.6's simplified API writes images to memory.
+pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng>=1.6.29)
 pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 find_path(ZINT_INCLUDE_DIR zint.h REQUIRED)

@@ -1,5 +1,9 @@
 #include "app/forms/password.h"
 
+#include <memory>
+
+#include "app/libs/declare.h"
+
 #include <cctype>
 #include <string>
 #include <string_view>
@@ -52,5 +56,15 @@ bool password::check() {
   release();
   return true;
 }
+
+namespace {
+
+const libs::Declare kDeclared([](libs::Program& program) {
+  program.runtime().register_form("forms/password", [&program](ui::Runtime& rt) {
+    return std::make_unique<password>(rt, program.vars());
+  });
+});
+
+}  // namespace
 
 }  // namespace forms

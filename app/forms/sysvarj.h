@@ -35,72 +35,41 @@
 // nothing else of Confirm runs.
 //
 // F10 (and F5, which the F10 key routine types) asks for the first pop-up, F11 for the
-// second: popfield1 takes the focused field's binding and temp/hvljpop / temp/hvljpop2
-// run when registered; without them the form applies their rule for this form itself
-// ("cfinvloc": the location picker forms/getinvl when rinvloc exists in the data
-// folder, kNoLocationsFile otherwise, "Feature not available." while the picker is not
-// registered; any other field, and F11: kNoPopup). With a button focused the keys do
-// nothing.
+// second: the focused field's binding goes to the dispatcher temp/hvljpop or
+// temp/hvljpop2 (libs::form::request_popup). On this form only "cfinvloc" finds a
+// rule: the location picker forms/getinvl. With a button focused the keys do nothing.
 #pragma once
 
 #include <array>
 #include <string>
 #include <string_view>
 
-#include "app/libs/quillmere.h"
+#include "app/libs/form.h"
 #include "app/libs/quillmere_frame.h"
-#include "app/temp/hvljv9_app.h"
-#include "platform/data/session.h"
+#include "platform/bind/session_binding.h"
 #include "platform/ui/control.h"
-#include "platform/ui/form.h"
 
 namespace forms {
 
 inline constexpr std::string_view kPoNotNumeric = "P.O. Number must be numeric";
-inline constexpr std::string_view kNoPopup = "Popup selection is not available for this field";
-inline constexpr std::string_view kNoLocationsFile = "Inventory Locations File not found";
-inline constexpr std::string_view kFeatureNotAvailable = "Feature not available.";
 
 // Whether `text` may stand as the last requisition number: blank, or digits with at
 // most one decimal point, blanks allowed before and after.
 bool requisition_number_ok(std::string_view text);
 
-class sysvarj : public ui::Form {
+class sysvarj : public libs::form {
  public:
-  // `program` must outlive the form.
-  explicit sysvarj(temp::Program& program);
+  sysvarj(libs::Program& program, std::string name);
   ~sysvarj() override;
-
-  data::Session& session() { return session_; }
 
   // The buttons' steps; confirm() is false when the form stayed open.
   bool confirm();
   void abort();
   void select_directory();
 
-  ui::TextBox* txtcompany = nullptr;
-  ui::TextBox* txtaddr1 = nullptr;
-  ui::TextBox* txtaddr2 = nullptr;
-  ui::TextBox* txtphone = nullptr;
-  ui::TextBox* txtfax = nullptr;
-  ui::TextBox* txtdataloc = nullptr;
-  ui::TextBox* txtinvmsg = nullptr;
-  ui::ComboBox* cborightj = nullptr;
-  ui::TextBox* txtlstpono = nullptr;
-  ui::ComboBox* cbomaxk = nullptr;
-  ui::ComboBox* cbosound = nullptr;
-  ui::TextBox* txtinvloc = nullptr;
-  ui::ComboBox* cbocapslock = nullptr;
-  ui::ComboBox* cboqtyedit = nullptr;
-  ui::ComboBox* cboreqcomp = nullptr;
-  ui::CommandButton* cmdconfirm = nullptr;
-  ui::CommandButton* cmdabort = nullptr;
-  ui::CommandButton* cmdselect = nullptr;
-
  protected:
   bool load() override;
   bool init() override;
-  void unload() override;
   void key_press(ui::KeyEvent& ev) override;
   void resize() override;
 
@@ -111,12 +80,10 @@ class sysvarj : public ui::Form {
 
   core::Status open_counter();
   void fill_copies();
-  void popup(int request);
-  void local_popup(int request, const std::string& target);
+  std::string choice(std::string_view control) const;
+  void show(std::string_view control, const std::string& text);
 
-  temp::Program& program_;
-  data::Session session_;
-  libs::HostCommitUi commit_ui_;
+  bind::HostCommitUi commit_ui_;
   libs::resizable resizable_;
   std::array<std::string, kFolders> folders_;
   std::string bakdrv_;
@@ -125,8 +92,5 @@ class sysvarj : public ui::Form {
   std::string zip_;
   std::string twp_;
 };
-
-// Registers the form "forms/sysvarj" over `program`.
-void register_sysvarj(temp::Program& program);
 
 }  // namespace forms

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/temp/hvljv9_app.h"
+#include "app/libs/program.h"
 #include "platform/core/value.h"
 
 namespace libs {
@@ -91,7 +91,7 @@ core::Result<bool> dfilter_exists(data::Session& session, const std::string& pat
   return found.status();
 }
 
-std::string dfilter_path(temp::Program& program) { return program.path(kDfilterFile); }
+std::string dfilter_path(Program& program) { return program.path(kDfilterFile); }
 
 // The view the operations act on: the selected one, when there is one and dfilter
 // exists at `path`; nullptr when there is nothing to do.
@@ -157,15 +157,15 @@ core::Status forget_browse_filter(data::Session& session, const std::string& pat
   return dfilter.cursor().replace("filter1", core::Value::text(""));
 }
 
-core::Status save_browse_filter(temp::Program& program, data::Session& session) {
+core::Status save_browse_filter(Program& program, data::Session& session) {
   return save_browse_filter(session, dfilter_path(program));
 }
 
-core::Status restore_browse_filter(temp::Program& program, data::Session& session) {
+core::Status restore_browse_filter(Program& program, data::Session& session) {
   return restore_browse_filter(session, dfilter_path(program));
 }
 
-core::Status forget_browse_filter(temp::Program& program, data::Session& session) {
+core::Status forget_browse_filter(Program& program, data::Session& session) {
   return forget_browse_filter(session, dfilter_path(program));
 }
 

@@ -34,11 +34,9 @@
 #include "platform/core/status.h"
 #include "platform/data/session.h"
 
-namespace temp {
-class Program;
-}  // namespace temp
-
 namespace libs {
+
+class Program;
 
 inline constexpr std::string_view kDfilterFile = "Dfilter.dbf";
 
@@ -50,7 +48,7 @@ std::string proper_case(std::string_view name);
 // in record order); a table browsed for the first time gets a record appended. The
 // selected view's order and filter are not changed.
 core::Status save_browse_filter(data::Session& session, const std::string& dfilter_path);
-core::Status save_browse_filter(temp::Program& program, data::Session& session);
+core::Status save_browse_filter(Program& program, data::Session& session);
 
 // Puts the saved order and filter back on the selected view: `order1` without
 // trailing blanks ("" or "Record#", any case: record order), `filter1` without
@@ -59,11 +57,11 @@ core::Status save_browse_filter(temp::Program& program, data::Session& session);
 // compiles gives that failure (kNotFound, kSyntax...) and the view keeps both its
 // order and its filter.
 core::Status restore_browse_filter(data::Session& session, const std::string& dfilter_path);
-core::Status restore_browse_filter(temp::Program& program, data::Session& session);
+core::Status restore_browse_filter(Program& program, data::Session& session);
 
 // Blanks the saved `filter1` of the selected table; `order1` stays, and so do the
 // view's own order and filter. No record for the table: nothing changes.
 core::Status forget_browse_filter(data::Session& session, const std::string& dfilter_path);
-core::Status forget_browse_filter(temp::Program& program, data::Session& session);
+core::Status forget_browse_filter(Program& program, data::Session& session);
 
 }  // namespace libs

@@ -4,31 +4,35 @@
 #include <string_view>
 
 #include "app/libs/quillmere.h"
-#include "app/libs/quillmere_rpt.h"
 #include "platform/data/session.h"
 
 namespace libs {
 
-data::Session* form_session(ui::Form& form) {
-  if (auto* binding = dynamic_cast<SessionBinding*>(form.data())) return &binding->session();
-  if (auto* dialog = dynamic_cast<rptform*>(&form)) return &dialog->session();
-  return nullptr;
+namespace {
+
+// The record button bar's rules apply to entry forms only.
+qmform* entry_form(ui::Form& form) { return dynamic_cast<qmform*>(&form); }
+
+}  // namespace
+
+data::Session* form_session(Program& program, const ui::Form& form) {
+  return program.sessions().owned_by(&form);
 }
 
-framework::FormHooks form_hooks() {
+framework::FormHooks form_hooks(Program& program) {
   framework::FormHooks hooks;
-  hooks.session = form_session;
+  hooks.session = [&program](ui::Form& form) { return form_session(program, form); };
   hooks.navigate = [](ui::Form& form, std::string_view direction) -> std::optional<bool> {
-    auto* entry = dynamic_cast<qmform*>(&form);
+    qmform* entry = entry_form(form);
     if (entry == nullptr) return std::nullopt;
     return !entry->EditMode && entry->Navigate(direction);
   };
   hooks.may_move = [](ui::Form& form) {
-    auto* entry = dynamic_cast<qmform*>(&form);
+    const qmform* entry = entry_form(form);
     return entry == nullptr || !entry->EditMode;
   };
   hooks.moved = [](ui::Form& form) {
-    auto* entry = dynamic_cast<qmform*>(&form);
+    qmform* entry = entry_form(form);
     if (entry == nullptr) {
       form.refresh();
       return;
@@ -40,7 +44,7 @@ framework::FormHooks form_hooks() {
     entry->NavRefresh();
   };
   hooks.save = [](ui::Form& form) -> std::optional<bool> {
-    auto* entry = dynamic_cast<qmform*>(&form);
+    qmform* entry = entry_form(form);
     if (entry == nullptr) return std::nullopt;
     if (entry->EditMode) {
       entry->add_click();
@@ -51,7 +55,7 @@ framework::FormHooks form_hooks() {
     return stored;
   };
   hooks.revert = [](ui::Form& form) -> std::optional<bool> {
-    auto* entry = dynamic_cast<qmform*>(&form);
+    qmform* entry = entry_form(form);
     if (entry == nullptr || !entry->EditMode) return std::nullopt;
     entry->edit_click();
     return true;

@@ -1,106 +1,16 @@
 #include "app/libs/quillmere.h"
 
-#include <algorithm>
-#include <cctype>
 #include <utility>
 
+#include "app/libs/messages.h"
+#include "platform/core/path.h"
+#include "platform/core/value.h"
 #include "platform/table/field.h"
 
 namespace libs {
 
-namespace {
-
-std::string upper(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return out;
-}
-
-bool names_field(std::string_view binding) {
-  return binding.find('.') != std::string_view::npos ||
-         binding.find("->") != std::string_view::npos;
-}
-
-}  // namespace
-
-// --- SessionBinding --------------------------------------------------------------
-
-SessionBinding::SessionBinding(data::Session& session) : session_(session) {}
-SessionBinding::~SessionBinding() = default;
-
-core::Result<core::Value> SessionBinding::get(std::string_view binding) {
-  if (names_field(binding)) {
-    return session_.get(binding);
-  }
-  if (session_.variables() == nullptr) {
-    return core::Status::NotFound("Variable '" + std::string(binding) + "' is not found");
-  }
-  return session_.variables()->get(binding);
-}
-
-core::Status SessionBinding::set(std::string_view binding, const core::Value& value) {
-  if (names_field(binding)) {
-    return session_.replace(binding, value);
-  }
-  if (session_.variables() == nullptr) {
-    return core::Status::NotFound("Variable '" + std::string(binding) + "' is not found");
-  }
-  return session_.variables()->set_existing(binding, value);
-}
-
-core::Result<ui::FieldInfo> SessionBinding::info(std::string_view binding) {
-  if (!names_field(binding)) {
-    INV_ASSIGN_OR_RETURN(const core::Value v, get(binding));
-    ui::FieldInfo info;
-    info.kind = v.kind() == core::ValueKind::kNull ? core::ValueKind::kText : v.kind();
-    return info;
-  }
-  const size_t dot = binding.find('.') != std::string_view::npos ? binding.find('.')
-                                                                  : binding.find("->");
-  const size_t skip = binding[dot] == '.' ? 1 : 2;
-  INV_ASSIGN_OR_RETURN(data::Cursor * c, session_.cursor(binding.substr(0, dot)));
-  const std::string_view name = binding.substr(dot + skip);
-  return field_info(*c, name);
-}
-
-ui::RowSource* SessionBinding::rows(std::string_view alias) {
-  core::Result<data::Cursor*> c = session_.cursor(alias);
-  if (!c.ok() || *c == nullptr) {
-    return nullptr;
-  }
-  std::unique_ptr<CursorRows>& slot = rows_[upper(alias)];
-  if (slot == nullptr || &slot->cursor() != *c) {
-    slot = std::make_unique<CursorRows>(**c);
-  }
-  return slot.get();
-}
-
-// --- HostCommitUi ----------------------------------------------------------------
-
-bool HostCommitUi::ask_overwrite(std::string_view alias) {
-  (void)alias;
-  ui::MessageBox box;
-  box.text = std::string(data::kOverwriteQuestion);
-  box.icon = ui::Icon::kExclamation;
-  box.buttons = ui::Buttons::kYesNo;
-  return runtime_.message_box(box) == ui::Answer::kYes;
-}
-
-void HostCommitUi::show_failure(std::string_view message) {
-  ui::MessageBox box;
-  box.text = std::string(message);
-  box.icon = ui::Icon::kStop;
-  box.buttons = ui::Buttons::kOk;
-  runtime_.message_box(box);
-}
-
-// --- qmform ----------------------------------------------------------------------
-
-qmform::qmform(ui::Runtime& runtime, std::string name, table::Catalog& catalog,
-               data::Variables* vars)
-    : ui::Form(runtime, std::move(name)), session_(catalog, vars), commit_ui_(runtime) {
-  set_data(std::make_shared<SessionBinding>(session_));
+qmform::qmform(Program& program, std::string name)
+    : form(program, std::move(name)), commit_ui_(program.runtime()) {
   Label1 = &add<ui::Label>("Label1", ui::Rect{8, 4, 600, 24});
   Label1->set_caption("Entry Form");
   struct ButtonDef {
@@ -134,16 +44,11 @@ qmform::qmform(ui::Runtime& runtime, std::string name, table::Catalog& catalog,
 
 qmform::~qmform() = default;
 
-data::Cursor* qmform::work_area() const { return session_.find(nWorkArea); }
-
-void qmform::set_program_folder(core::Env* env, std::string folder) {
-  program_env_ = env;
-  program_folder_ = std::move(folder);
-}
+data::Cursor* qmform::work_area() const { return session().find(nWorkArea); }
 
 bool qmform::load() {
-  const bool maximise = program_env_ != nullptr && !program_folder_.empty() &&
-                        program_env_->exists(program_folder_ + "/maxk");
+  const core::Result<std::string> marker = program().program_path("maxk");
+  const bool maximise = marker.ok() && core::find_file(program().env(), *marker).ok();
   set_window_state(maximise ? ui::WindowState::kMaximized : ui::WindowState::kNormal);
   // The bar runs along the bottom of the form at whatever size the form chose.
   int left = 8;
@@ -153,18 +58,18 @@ bool qmform::load() {
     left += 68;
   }
   if (!open_tables().ok()) {
-    session_.close_all();
+    session().close_all();
     return false;
   }
-  nWorkArea = session_.selected_alias();
+  nWorkArea = session().selected_alias();
   ButtonRefresh();
   return true;
 }
 
 void qmform::activate() {
-  session_.set_hide_deleted(true);
-  for (const std::string& alias : session_.aliases()) {
-    data::Cursor* c = session_.find(alias);
+  session().set_hide_deleted(true);
+  for (const std::string& alias : session().aliases()) {
+    data::Cursor* c = session().find(alias);
     if (c != nullptr && c->buffering() != data::Buffering::kOptimisticTable) {
       const core::Status st = c->set_buffering(data::Buffering::kOptimisticTable);
       if (!st.ok()) {
@@ -176,14 +81,13 @@ void qmform::activate() {
 
 void qmform::unload() {
   // Whatever closed the form, nothing stays pending in the tables it closes.
-  session_.revert_all();
-  session_.close_all();
+  form::unload();
 }
 
 bool qmform::query_unload() { return settle_before_close(); }
 
 bool qmform::settle_before_close() {
-  if (!EditMode && !session_.has_pending()) {
+  if (!EditMode && !session().has_pending()) {
     return true;
   }
   ui::MessageBox box;
@@ -195,7 +99,7 @@ bool qmform::settle_before_close() {
       UpdateRows();
       break;
     case ui::Answer::kNo:
-      session_.revert_all();
+      session().revert_all();
       break;
     default:
       return false;
@@ -217,7 +121,7 @@ bool qmform::AddRec() {
   return c != nullptr && c->append().ok();
 }
 
-bool qmform::UpdateRows() { return session_.commit_all(commit_ui_); }
+bool qmform::UpdateRows() { return session().commit_all(commit_ui_); }
 
 void qmform::ButtonRefresh() {
   cmdadd->set_caption(EditMode ? "Save" : "Add");
@@ -234,7 +138,7 @@ bool qmform::Navigate(std::string_view direction) {
   if (c == nullptr) {
     return false;
   }
-  const std::string d = upper(direction);
+  const std::string d = core::upper(direction);
   core::Status st;
   if (d.find("TOP") != std::string::npos) {
     st = c->top();
@@ -284,8 +188,8 @@ void qmform::add_click() {
 
 void qmform::edit_click() {
   if (!EditMode) {
-    OldAlias = session_.selected_alias();
-    data::Cursor* c = session_.selected();
+    OldAlias = session().selected_alias();
+    data::Cursor* c = session().selected();
     OldRec = c != nullptr ? c->recno() : 0;
     EndFile = false;
     EditMode = true;
@@ -296,15 +200,15 @@ void qmform::edit_click() {
   }
   if (UseDataEnv) {
     for (const std::string& alias : {OldAlias, GridAlias}) {
-      if (data::Cursor* c = alias.empty() ? nullptr : session_.find(alias)) {
+      if (data::Cursor* c = alias.empty() ? nullptr : session().find(alias)) {
         c->revert();
       }
     }
   } else {
-    session_.revert_all();
+    session().revert_all();
   }
-  if (data::Cursor* c = session_.find(OldAlias)) {
-    if (session_.select(OldAlias).ok()) {
+  if (data::Cursor* c = session().find(OldAlias)) {
+    if (session().select(OldAlias).ok()) {
       const core::Status st =
           OldRec >= 1 && OldRec <= c->record_count() ? c->go_to(OldRec) : c->top();
       if (!st.ok()) {
@@ -324,15 +228,11 @@ void qmform::delete_click() {
   if (EditMode) {
     return;
   }
-  data::Cursor* c = session_.selected();
+  data::Cursor* c = session().selected();
   if (c == nullptr || !c->on_record()) {
     return;
   }
-  ui::MessageBox box;
-  box.text = std::string(kDeleteQuestion);
-  box.icon = ui::Icon::kQuestion;
-  box.buttons = ui::Buttons::kYesNo;
-  if (runtime().message_box(box) != ui::Answer::kYes) {
+  if (!yes_no(runtime(), std::string(kDeleteQuestion))) {
     return;
   }
   if (c->delete_record().ok() && UpdateRows()) {

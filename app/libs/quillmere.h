@@ -1,15 +1,10 @@
-// libs/quillmere: the bases of the program's screens.
+// libs/quillmere: qmform, the entry-form base: Label1, the record button bar (cmdtop,
+// cmdprev, cmdnext, cmdend, cmdadd, cmdedit, cmddelete, cmdbrowse, cmdexit) over the
+// form's own session (libs/form.h), with table buffering and the commit.
 //
-// SessionBinding  a data::Session seen as a ui::DataBinding: "alias.field" names a field
-//                 of the alias's current record, any other name a run-wide variable.
-// HostCommitUi    the commit's questions and failures as message boxes of the runtime.
-// qmform          the entry-form base: Label1, the record button bar (cmdtop, cmdprev,
-//                 cmdnext, cmdend, cmdadd, cmdedit, cmddelete, cmdbrowse, cmdexit) over
-//                 the form's own session, with table buffering and the commit.
-//
-// The form owns its session: the tables it opens in open_tables() are closed with it.
-// F10 and F11 reach the form's popup() as requests 1 and 2 whichever control has the
-// focus; a form that offers no pop-ups leaves popup() as it is (it does nothing).
+// The tables the form opens in open_tables() are closed with it. F10 and F11 reach the
+// form's popup() as requests 1 and 2 whichever control has the focus; a form that
+// offers no pop-ups leaves popup() as it is (it does nothing).
 //
 // Closing an entry form while the bar is editing asks "Do you want to save your
 // changes?" (Yes saves, No discards, Cancel keeps the form open and editing), so that
@@ -21,11 +16,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/libs/quillmere_rows.h"
-#include "platform/core/env.h"
-#include "platform/data/commit_ui.h"
+#include "app/libs/form.h"
+#include "app/libs/program.h"
+#include "platform/bind/session_binding.h"
 #include "platform/data/session.h"
-#include "platform/ui/binding.h"
 #include "platform/ui/browse.h"
 #include "platform/ui/control.h"
 #include "platform/ui/form.h"
@@ -45,51 +39,12 @@ inline int popup_request(const ui::Key& key) {
   return 0;
 }
 
-class SessionBinding : public ui::DataBinding {
+class qmform : public form {
  public:
-  // `session` must outlive the binding.
-  explicit SessionBinding(data::Session& session);
-  ~SessionBinding() override;
-
-  core::Result<core::Value> get(std::string_view binding) override;
-  core::Status set(std::string_view binding, const core::Value& value) override;
-  core::Result<ui::FieldInfo> info(std::string_view binding) override;
-  // The open view `alias` as a CursorRows (kept per alias, made again when the alias
-  // names another view than before); nullptr when no view of that alias is open.
-  ui::RowSource* rows(std::string_view alias) override;
-
-  data::Session& session() const { return session_; }
-
- private:
-  data::Session& session_;
-  std::map<std::string, std::unique_ptr<CursorRows>> rows_;  // by upper-case alias
-};
-
-class HostCommitUi : public data::CommitUi {
- public:
-  explicit HostCommitUi(ui::Runtime& runtime) : runtime_(runtime) {}
-  // data::kOverwriteQuestion in a Yes/No box with the exclamation icon.
-  bool ask_overwrite(std::string_view alias) override;
-  // The message in an OK box with the stop icon.
-  void show_failure(std::string_view message) override;
-
- private:
-  ui::Runtime& runtime_;
-};
-
-class qmform : public ui::Form {
- public:
-  // `catalog` (and `vars`, when given) must outlive the form.
-  qmform(ui::Runtime& runtime, std::string name, table::Catalog& catalog,
-         data::Variables* vars = nullptr);
+  // When the marker file "maxk" is in the program folder the form opens maximised,
+  // otherwise in its designed size.
+  qmform(Program& program, std::string name);
   ~qmform() override;
-
-  data::Session& session() { return session_; }
-
-  // The folder the program runs from, read through `env` (which must outlive the form).
-  // When the marker file "maxk" is there the form opens maximised, otherwise in its
-  // designed size. Without a folder the form opens in its designed size.
-  void set_program_folder(core::Env* env, std::string folder);
 
   // Record button bar state; forms read and set these as the bar does.
   bool EditMode = false;
@@ -153,10 +108,7 @@ class qmform : public ui::Form {
   bool settle_before_close();
   data::Cursor* work_area() const;
 
-  data::Session session_;
-  HostCommitUi commit_ui_;
-  core::Env* program_env_ = nullptr;
-  std::string program_folder_;
+  bind::HostCommitUi commit_ui_;
 };
 
 }  // namespace libs

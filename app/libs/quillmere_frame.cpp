@@ -4,9 +4,7 @@
 
 namespace libs {
 
-qmframe::qmframe(ui::Runtime& runtime, std::string name, table::Catalog& catalog,
-                 data::Variables* vars)
-    : qmform(runtime, std::move(name), catalog, vars) {
+qmframe::qmframe(Program& program, std::string name) : qmform(program, std::move(name)) {
   qmframe1 = &add<ui::PageFrame>("qmframe1", ui::Rect{8, 32, 624, 400});
 }
 

@@ -16,8 +16,7 @@ namespace libs {
 // deactivate and right-click handlers.
 class qmframe : public qmform {
  public:
-  qmframe(ui::Runtime& runtime, std::string name, table::Catalog& catalog,
-          data::Variables* vars = nullptr);
+  qmframe(Program& program, std::string name);
 
   ui::PageFrame* qmframe1 = nullptr;
 };

@@ -1,8 +1,9 @@
-// libs/quillmere: rptform, the base of dialogs and report selection forms, and the
-// report source over a session that its outputs run on.
+// libs/quillmere: rptform, the base of dialogs and report selection forms.
 //
-// rptform owns a session unless it is given its caller's (the record editors, browse
-// selection screens and other dialogs that see the caller's records). Its outputs:
+// rptform owns a session unless it declares DataContext::kCaller (the record editors,
+// browse selection screens and other dialogs that see the caller's records); its
+// controls are bound through that session either way, and its outputs run over it
+// (bind::SessionSource). Its outputs:
 //   makepdf()  runs the layout ReportFileName over the selected alias into the PDF
 //              named by the form's text box `pdffilename`, through the Renderer the
 //              program set (set_renderer); creator = the variable cfcompany, subject
@@ -19,11 +20,11 @@
 #include <string>
 #include <string_view>
 
+#include "app/libs/form.h"
 #include "platform/core/env.h"
 #include "platform/data/session.h"
 #include "platform/report/layout.h"
 #include "platform/report/renderer.h"
-#include "platform/report/source.h"
 #include "platform/ui/control.h"
 #include "platform/ui/form.h"
 #include "platform/ui/runtime.h"
@@ -32,32 +33,6 @@ namespace libs {
 
 inline constexpr std::string_view kInvalidPdfName =
     "Please Enter a Valid Name of the PDF to Create";
-
-// The rows of `alias` of `session` in its order and filter, for the report engine.
-// One-to-many children are not offered. The session must outlive the source.
-class SessionSource final : public report::ReportSource {
- public:
-  SessionSource(data::Session& session, std::string alias);
-
-  std::string alias() const override { return alias_; }
-  std::optional<report::FieldInfo> field_info(std::string_view alias,
-                                              std::string_view name) const override;
-  core::Status first() override;
-  bool eof() const override;
-  core::Status next() override;
-  bool has_children(std::string_view alias) const override;
-  core::Status first_child(std::string_view alias) override;
-  bool child_eof(std::string_view alias) const override;
-  core::Status next_child(std::string_view alias) override;
-  expr::EvalContext& context() override;
-  data::ObjectRef object(std::string_view name) const override;
-
- private:
-  data::Cursor* driving() const;
-
-  data::Session& session_;
-  std::string alias_;
-};
 
 class rptform;
 
@@ -72,16 +47,10 @@ struct XlsOutput {
   rptform* form = nullptr;
 };
 
-class rptform : public ui::Form {
+class rptform : public form {
  public:
-  // Owns a new session over `catalog` (which, with `vars`, must outlive the form).
-  rptform(ui::Runtime& runtime, std::string name, table::Catalog& catalog,
-          data::Variables* vars = nullptr);
-  // Runs in the caller's `shared` session (which must outlive the form).
-  rptform(ui::Runtime& runtime, std::string name, data::Session& shared);
+  rptform(Program& program, std::string name, DataContext context = DataContext::kOwn);
   ~rptform() override;
-
-  data::Session& session() { return *session_; }
 
   // "Printer", "Screen", "PDF", "XLS" or "Exit": set by the form's buttons.
   std::string prtwhere;
@@ -113,8 +82,6 @@ class rptform : public ui::Form {
  private:
   void build();
 
-  std::unique_ptr<data::Session> owned_;
-  data::Session* session_;
   core::Env* env_ = nullptr;
   std::string layout_folder_;
   std::string temp_folder_;

@@ -7,10 +7,12 @@
 #include <set>
 #include <utility>
 
+#include "app/libs/schema.h"
 #include "platform/core/path.h"
 #include "platform/expr/record_keys.h"
 #include "platform/table/dbf_format.h"
 #include "platform/table/dbf_header.h"
+#include "platform/table/replace_files.h"
 #include "platform/table/structural_index.h"
 #include "platform/table/table.h"
 
@@ -20,13 +22,6 @@ namespace {
 
 // Record-level memo findings listed per table; the rest are counted in one line.
 constexpr size_t kMaxListedMemoFindings = 20;
-
-uint32_t get_u32(std::string_view b, size_t at) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) |
-         (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8) |
-         (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 2])) << 16) |
-         (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24);
-}
 
 std::string hex_byte(uint8_t v) {
   static const char kDigits[] = "0123456789ABCDEF";
@@ -92,6 +87,13 @@ bool takes_decimals(table::FieldType t) {
          t == table::FieldType::kCharacter;  // a wide C field's width high byte
 }
 
+std::string lower(std::string s) {
+  for (char& c : s) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return s;
+}
+
 std::string upper(std::string s) {
   for (char& c : s) {
     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -108,6 +110,9 @@ class TableChecker {
   void run() {
     out_.name = file_name(path_);
     out_.path = path_;
+    if (!check_replacement()) {
+      return;
+    }
     if (!check_header()) {
       return;
     }
@@ -132,6 +137,32 @@ class TableChecker {
   }
   void repaired(FindingKind kind, std::string text) {
     out_.repairs.push_back({kind, out_.name, std::move(text)});
+  }
+
+  // --- an interrupted replacement ------------------------------------------------
+
+  // False when the table is not to be checked further.
+  bool check_replacement() {
+    const std::string intent = table::replacement_intent_path(path_);
+    if (!env_.exists(intent)) {
+      return true;
+    }
+    Finding& f = add(FindingKind::kLeftover,
+                     "a replacement of the table's files was interrupted; " + file_name(intent) +
+                         " says which new files are to be put in place");
+    if (!options_.repair) {
+      f.text += "; not checked further (opening the table finishes the replacement)";
+      return false;
+    }
+    const auto finished = table::finish_replacement(env_, path_);
+    if (!finished.ok()) {
+      add(FindingKind::kLeftover,
+          "the replacement could not be finished: " + message(finished.status()));
+      return false;
+    }
+    f.repaired = true;
+    repaired(FindingKind::kLeftover, "the interrupted replacement of the table's files finished");
+    return true;
   }
 
   // --- header and descriptors -----------------------------------------------------
@@ -165,14 +196,6 @@ class TableChecker {
       return false;
     }
     const table::DbfHeader& h = *parsed;
-    const size_t needed = table::dbf::kHeaderSize + table::dbf::kDescriptorSize * h.fields.size() +
-                          1 + (h.native() ? table::dbf::kBacklinkSize : 0);
-    if (h.header_length > needed) {
-      add(FindingKind::kHeader,
-          "header length " + std::to_string(h.header_length) + ", but its " +
-              std::to_string(h.fields.size()) + " field descriptors need " + std::to_string(needed),
-          at_offset(table::dbf::kHeaderLengthOffset));
-    }
     const bool memo_version = h.version == table::dbf::kVersionOlderMemo ||
                               h.version == table::dbf::kVersionDbase3Memo ||
                               h.version == table::dbf::kVersionDbase4Memo || h.native();
@@ -224,14 +247,6 @@ class TableChecker {
         add(FindingKind::kField,
             label + " (" + f.name + "): " + std::to_string(decimals) + " decimals on a " +
                 table::field_shape(f) + " field",
-            where);
-      }
-      const uint32_t displacement = get_u32(d, table::dbf::kDescriptorDisplacementOffset);
-      if (displacement != f.offset) {
-        where.offset = at + table::dbf::kDescriptorDisplacementOffset;
-        add(FindingKind::kField,
-            label + " (" + f.name + "): displacement " + std::to_string(displacement) +
-                ", the widths before it put it at " + std::to_string(f.offset),
             where);
       }
       if (f.is_memo() && !memo_version) {
@@ -491,6 +506,13 @@ class TableChecker {
       return;
     }
     if (!flag) {
+      const app::schema::TableDef* def = app::schema::find_table(core::file_stem(path_));
+      if (def != nullptr && !def->tags.empty()) {
+        add(FindingKind::kIndex,
+            "the table's structure has " + std::to_string(def->tags.size()) +
+                " tags, but the table has no index (Index Data Files builds it)",
+            at_offset(table::dbf::kFlagsOffset));
+      }
       return;
     }
     auto attached = table::StructuralIndex::attach(t, compiler_);
@@ -689,6 +711,30 @@ class TableChecker {
   std::shared_ptr<table::Table> table_;
 };
 
+// What left the file at `path`, when it is a leftover of an interrupted replacement
+// or rebuild; nullptr for any other file.
+const char* leftover_kind(core::Env& env, const std::string& path) {
+  const std::string name = lower(file_name(path));
+  const auto ends = [&](std::string_view tail) {
+    return name.size() > tail.size() &&
+           name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  if (ends(".pack.bak")) {
+    return "the old memo file of an interrupted pack";
+  }
+  if (ends(".tmp")) {
+    return "a new file of an interrupted pack, copy, rebuild or save";
+  }
+  if (name.rfind("_upd", 0) == 0) {
+    return "a table of an interrupted system update";
+  }
+  if (ends(".rpl") && !core::find_companion(env, path, ".dbf").ok()) {
+    return "the record of an interrupted replacement whose table is missing (opening the "
+           "table finishes it)";
+  }
+  return nullptr;
+}
+
 std::string plural(size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -723,12 +769,14 @@ const char* finding_kind_name(FindingKind kind) {
       return "index";
     case FindingKind::kTag:
       return "tag";
+    case FindingKind::kLeftover:
+      return "leftover";
   }
   return "?";
 }
 
 size_t FolderReport::finding_count() const {
-  size_t n = 0;
+  size_t n = leftovers.size();
   for (const TableReport& t : tables) {
     n += t.findings.size();
   }
@@ -759,11 +807,21 @@ core::Result<FolderReport> check_folder(core::Env& env, const std::string& folde
   report.folder = folder;
   report.repair = options.repair;
   for (const core::DirEntry& e : entries) {
-    if (e.is_dir || !ends_with_dbf(e.name)) {
+    if (e.is_dir) {
       continue;
     }
     INV_ASSIGN_OR_RETURN(const std::string path, core::path_in_folder(folder, e.name));
-    report.tables.push_back(check_table(env, path, options));
+    if (const char* what = leftover_kind(env, path)) {
+      Finding f;
+      f.kind = FindingKind::kLeftover;
+      f.table = e.name;
+      f.text = std::string(what) + "; not a table of the folder (it may be deleted)";
+      report.leftovers.push_back(std::move(f));
+      continue;
+    }
+    if (ends_with_dbf(e.name)) {
+      report.tables.push_back(check_table(env, path, options));
+    }
   }
   return report;
 }
@@ -787,6 +845,9 @@ std::string format_report(const FolderReport& report) {
       out += t.name + ": " + plural(t.findings.size(), "finding", "findings") +
              (t.repairs.empty() ? "" : ", " + plural(t.repairs.size(), "repair", "repairs")) + "\n";
     }
+  }
+  for (const Finding& f : report.leftovers) {
+    out += f.table + ": " + finding_kind_name(f.kind) + ": " + f.text + "\n";
   }
   out += "Total: " + plural(report.tables.size(), "table", "tables") + " checked, " +
          std::to_string(with_findings) + " with findings; " +

@@ -1,8 +1,9 @@
 #include "app/temp/chkdata.h"
 
+#include "app/libs/declare.h"
 #include <vector>
 
-#include "app/temp/hvljv9_app.h"
+#include "app/libs/program.h"
 #include "platform/core/path.h"
 #include "platform/core/process.h"
 #include "platform/ui/host.h"
@@ -13,7 +14,7 @@ namespace {
 
 constexpr const char* kTitle = "Scan and Repair Data Files";
 
-void refuse(Program& program, const std::string& why) {
+void refuse(libs::Program& program, const std::string& why) {
   ui::MessageBox box;
   box.title = kTitle;
   box.icon = ui::Icon::kStop;
@@ -30,7 +31,7 @@ core::Result<std::string> tablecheck_program() {
   return folder + "/tablecheck";
 }
 
-void chkdata(Program& program, const std::string& checker) {
+void chkdata(libs::Program& program, const std::string& checker) {
   auto folder = program.data_path();
   if (!folder.ok()) {
     refuse(program, folder.status().message());
@@ -66,7 +67,9 @@ void chkdata(Program& program, const std::string& checker) {
   (void)program.runtime().message_box(box);
 }
 
-void register_chkdata(Program& program) {
+namespace {
+
+void register_chkdata(libs::Program& program) {
   program.runtime().register_routine("temp/chkdata", [&program] {
     auto checker = tablecheck_program();
     if (!checker.ok()) {
@@ -76,5 +79,9 @@ void register_chkdata(Program& program) {
     chkdata(program, *checker);
   });
 }
+
+const libs::Declare kDeclared(register_chkdata);
+
+}  // namespace
 
 }  // namespace temp

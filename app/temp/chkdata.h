@@ -13,9 +13,12 @@
 
 #include "platform/core/status.h"
 
+namespace libs {
+class Program;
+}  // namespace libs
+
 namespace temp {
 
-class Program;
 
 // The report file's name in the data folder.
 inline constexpr const char* kTableCheckReport = "TABLECHK.TXT";
@@ -27,10 +30,7 @@ core::Result<std::string> tablecheck_program();
 // Starts `checker` as above and shows the outcome: an information box "The data files
 // are being checked ..." naming the report file, or a stop box naming the reason
 // (data folder unknown or missing, program missing or not runnable).
-void chkdata(Program& program, const std::string& checker);
+void chkdata(libs::Program& program, const std::string& checker);
 
-// Registers "temp/chkdata": chkdata() with tablecheck_program() (when that fails, the
-// stop box names the reason).
-void register_chkdata(Program& program);
 
 }  // namespace temp

@@ -1,5 +1,6 @@
 #include "app/temp/hvljidx.h"
 
+#include "app/libs/declare.h"
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,7 +44,7 @@ core::Result<uint32_t> count_deleted(table::Table& t) {
 
 }  // namespace
 
-core::Status run_index_program(Program& program, const IndexProgram& p) {
+core::Status run_index_program(libs::Program& program, const IndexProgram& p) {
   ui::Runtime& rt = program.runtime();
   const app::schema::TableDef* def = app::schema::find_table(p.table);
   if (def == nullptr) {
@@ -87,6 +88,17 @@ core::Status run_index_program(Program& program, const IndexProgram& p) {
   }
   INV_RETURN_IF_ERROR(opened.status());
   const std::shared_ptr<table::Table> t = std::move(opened).value();
+  // A count the file disagrees with is damage to repair first; passing it over would
+  // let the pack settle it without a word.
+  for (const table::TableWarning& w : t->warnings()) {
+    if (w.kind == table::TableWarning::Kind::kCountPastEnd ||
+        w.kind == table::TableWarning::Kind::kRecordsPastCount) {
+      return core::Status::Corruption(text(p.title_alone) + " (" + text(p.table) +
+                                      "): " + w.message +
+                                      "; not indexed, its old index is kept (run Scan and "
+                                      "Repair Data Files)");
+    }
+  }
 
   switch (p.kind) {
     case IndexProgram::Kind::kTemplate:
@@ -107,14 +119,26 @@ core::Status run_index_program(Program& program, const IndexProgram& p) {
   if (p.before_count != nullptr) {
     INV_RETURN_IF_ERROR(p.before_count(*t));
   }
-  if (p.kind == IndexProgram::Kind::kTemplate) {
+  bool pack = p.kind != IndexProgram::Kind::kTemplate;
+  if (!pack) {
     INV_ASSIGN_OR_RETURN(const uint32_t deleted, count_deleted(*t));
-    if (deleted > 0) {
+    pack = deleted > 0;
+    if (pack) {
       rt.nowait_message("File Maintenance In Progress - Please Wait");
-      INV_RETURN_IF_ERROR(t->pack());
     }
-  } else {
-    INV_RETURN_IF_ERROR(t->pack());
+  }
+  if (pack) {
+    const core::Status packed = t->pack();
+    if (!packed.ok()) {
+      // The old index is gone already. A table the pack left unchanged gets its tags
+      // again over the unpacked records (its clean-ups wait for the next run); one
+      // whose pack was committed refuses writes until it is opened again.
+      const core::Status rebuilt = table::create_tags(*t, *compiler, tag_definitions(*def));
+      return {packed.code(),
+              text(p.title_alone) + " (" + text(p.table) + "): " + packed.message() +
+                  (rebuilt.ok() ? "; its tags were built again over the unpacked records"
+                                : "; it is left without an index: " + rebuilt.message())};
+    }
   }
   if (p.after_pack != nullptr) {
     INV_RETURN_IF_ERROR(p.after_pack(*t));
@@ -122,7 +146,7 @@ core::Status run_index_program(Program& program, const IndexProgram& p) {
   return table::create_tags(*t, *compiler, tag_definitions(*def));
 }
 
-void hvljidx(Program& program) {
+void hvljidx(libs::Program& program) {
   ui::Runtime& rt = program.runtime();
   program.main_session().set_hide_deleted(false);
   for (const IndexProgram& p : index_programs()) {
@@ -138,9 +162,15 @@ void hvljidx(Program& program) {
   (void)rt.keyboard("{ALT+S}");
 }
 
-void register_hvljidx(Program& program) {
+namespace {
+
+void register_hvljidx(libs::Program& program) {
   program.runtime().register_routine("temp/hvljidx", [&program] { hvljidx(program); });
   program.runtime().register_routine("temp/delwork", [&program] { delwork(program); });
 }
+
+const libs::Declare kDeclared(register_hvljidx);
+
+}  // namespace
 
 }  // namespace temp

@@ -26,14 +26,18 @@
 // say "Inventory Receipts  File" (two blanks).
 //
 // A failure the run cannot foresee (a pack, a clean-up write or a tag build that
-// fails) goes to the host's error report; that table is then left as the failure
-// left it and the run goes on with the next program.
+// fails) goes to the host's error report with the table's title and name; that table
+// is then left as the failure left it and the run goes on with the next program. A
+// pack that fails leaving the table unchanged is followed by the tag build all the
+// same (the clean-ups wait for the next run), so the table keeps an index. A table
+// whose header count the file disagrees with (a count it cannot hold, or records past
+// it) is reported and left alone with its old index, for the table check to repair.
 #pragma once
 
 #include <string_view>
 #include <vector>
 
-#include "app/temp/hvljv9_app.h"
+#include "app/libs/program.h"
 #include "platform/core/status.h"
 #include "platform/table/table.h"
 
@@ -65,14 +69,12 @@ const IndexProgram* find_index_program(std::string_view name);
 
 // Runs one index program. Ok also for a table skipped as missing or in use (its
 // message was shown); otherwise the failure, with the table left as it left it.
-core::Status run_index_program(Program& program, const IndexProgram& index_program);
+core::Status run_index_program(libs::Program& program, const IndexProgram& index_program);
 
 // The whole run: deleted records shown in the main data context, the seventeen
 // programs, temp/delwork, deleted records hidden again, the message window cleared,
 // "Indexing completed" (no wait) and {ALT+S} into the keyboard buffer.
-void hvljidx(Program& program);
+void hvljidx(libs::Program& program);
 
-// Registers the routines "temp/hvljidx" and "temp/delwork".
-void register_hvljidx(Program& program);
 
 }  // namespace temp

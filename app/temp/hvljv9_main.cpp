@@ -8,7 +8,7 @@
 
 #include "app/forms/module_standin.h"
 #include "app/libs/framework_hooks.h"
-#include "app/temp/hvljv9_app.h"
+#include "app/libs/program.h"
 #include "platform/ui/editing.h"
 #include "platform/ui/form.h"
 #include "platform/ui/menu.h"
@@ -57,7 +57,7 @@ ui::Key alt(char letter) { return ui::Key::alt(letter); }
 
 }  // namespace
 
-void hvljv9_main(Program& program) {
+void hvljv9_main(libs::Program& program) {
   ui::Runtime& runtime = program.runtime();
   libs::app_application& app = *program.goApp();
   const std::string caption = app.settings().caption;
@@ -265,7 +265,7 @@ void hvljv9_main(Program& program) {
   app.set_pads("_msm_file", "_msm_windo");
 }
 
-void hvljv9_go(Program& program) {
+void hvljv9_go(libs::Program& program) {
   ui::Runtime& runtime = program.runtime();
   ui::Menu* menu = runtime.menu();
   if (menu == nullptr) return;
@@ -289,16 +289,16 @@ void hvljv9_go(Program& program) {
   runtime.menu_changed();
 }
 
-void register_menus(Program& program) {
+void register_menus(libs::Program& program) {
   libs::app_application& app = *program.goApp();
   // The framework's files (user table, favourites, options, help) live in the
   // current folder; favourites and options are kept per workstation.
   const std::string workstation = program.options().workstation.empty()
-                                      ? workstation_id(program.env())
+                                      ? libs::workstation_id(program.env())
                                       : program.options().workstation;
   app.set_files(framework::AppFiles{&program.env(), &program.catalog(), program.options().folder,
                                     workstation});
-  app.set_form_hooks(libs::form_hooks());
+  app.set_form_hooks(libs::form_hooks(program));
   app.register_routine("temp/hvljv9_main", [&program] { hvljv9_main(program); });
   app.register_routine("temp/hvljv9_go", [&program] { hvljv9_go(program); });
 }

@@ -18,13 +18,16 @@
 // hvljv9_go adds the Go pad before the Window pad.
 #pragma once
 
+namespace libs {
+class Program;
+}  // namespace libs
+
 namespace temp {
 
-class Program;
 
-void hvljv9_main(Program& program);
-void hvljv9_go(Program& program);
+void hvljv9_main(libs::Program& program);
+void hvljv9_go(libs::Program& program);
 // Registers both as guarded routines of the program's application object.
-void register_menus(Program& program);
+void register_menus(libs::Program& program);
 
 }  // namespace temp

@@ -189,19 +189,6 @@ core::Status name_cleanup(table::Table& t) {
 // rawparts, after the pack: a part without an item number is marked deleted.
 core::Status rawparts_cleanup(table::Table& t) { return delete_where_blank(t, "tagnum"); }
 
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) {
-      return false;
-    }
-  }
-  return true;
-}
-
 using Kind = IndexProgram::Kind;
 
 IndexProgram plain(std::string_view name, std::string_view table, std::string_view title,
@@ -279,7 +266,7 @@ const std::vector<IndexProgram>& index_programs() {
 
 const IndexProgram* find_index_program(std::string_view name) {
   for (const IndexProgram& p : index_programs()) {
-    if (same_name(p.name, name)) {
+    if (core::equals_ignore_case(p.name, name)) {
       return &p;
     }
   }

@@ -6,7 +6,7 @@
 
 namespace temp {
 
-void savefilt(Program& program) {
+void savefilt(libs::Program& program) {
   const core::Status s = libs::forget_browse_filter(program, program.main_session());
   if (!s.ok()) {
     program.runtime().message_box(

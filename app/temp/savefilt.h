@@ -3,13 +3,13 @@
 // blanked, its saved order kept. No screen or menu calls it.
 #pragma once
 
-#include "app/temp/hvljv9_app.h"
+#include "app/libs/program.h"
 
 namespace temp {
 
 // Blanks the selected table's saved filter; the table's own filter and order are not
 // touched. Nothing happens without dfilter, without a selected table or without a
 // saved record for it. A failure to read or write dfilter is shown in a stop box.
-void savefilt(Program& program);
+void savefilt(libs::Program& program);
 
 }  // namespace temp

@@ -1,5 +1,6 @@
 #include "app/temp/setfiltr.h"
 
+#include "app/libs/declare.h"
 #include "app/libs/dfilter.h"
 #include "app/libs/hvljv9_app.h"
 #include "app/temp/savefilt.h"
@@ -7,7 +8,7 @@
 
 namespace temp {
 
-void setfiltr(Program& program) {
+void setfiltr(libs::Program& program) {
   const core::Status s = libs::restore_browse_filter(program, program.main_session());
   if (!s.ok()) {
     program.runtime().message_box(
@@ -16,9 +17,15 @@ void setfiltr(Program& program) {
   }
 }
 
-void register_filters(Program& program) {
+namespace {
+
+void register_filters(libs::Program& program) {
   program.runtime().register_routine("temp/setfiltr", [&program] { setfiltr(program); });
   program.runtime().register_routine("temp/savefilt", [&program] { savefilt(program); });
 }
+
+const libs::Declare kDeclared(register_filters);
+
+}  // namespace
 
 }  // namespace temp

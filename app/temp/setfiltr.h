@@ -3,7 +3,7 @@
 // screen or menu calls it; it is registered for programs that do.
 #pragma once
 
-#include "app/temp/hvljv9_app.h"
+#include "app/libs/program.h"
 
 namespace temp {
 
@@ -11,9 +11,7 @@ namespace temp {
 // dfilter, without a selected table or without a saved record for it. A failure
 // (dfilter unreadable, a saved tag or filter the table cannot take) is shown in a
 // stop box and leaves the table's order and filter as they were.
-void setfiltr(Program& program);
+void setfiltr(libs::Program& program);
 
-// Registers "temp/setfiltr" and "temp/savefilt" (app/temp/savefilt.h).
-void register_filters(Program& program);
 
 }  // namespace temp

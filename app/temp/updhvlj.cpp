@@ -1,12 +1,15 @@
 #include "app/temp/updhvlj.h"
 
+#include "app/libs/declare.h"
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/libs/templates.h"
 #include "platform/core/path.h"
 #include "platform/data/mem_file.h"
 #include "platform/data/session.h"
+#include "platform/table/replace_files.h"
 #include "platform/table/table_ops.h"
 #include "platform/ui/host.h"
 #include "platform/ui/keys.h"
@@ -96,48 +99,28 @@ core::Status build_new(table::Catalog& catalog, table::Table& tmpl, const std::s
 }
 
 // Puts the new table at `tmp` in place of the live table at `live` (existing or not)
-// whose memo file, if any, is `live_memo`. With memo fields in the new table its memo
-// file replaces the live one, the live one kept under a backup name until the table
-// file is renamed too, so a failure anywhere leaves the live pair as it was. Without
-// them an old memo file stays unless `drop_old_memo`.
+// whose memo file, if any, is `live_memo`, in one step (table::replace_table_files):
+// with memo fields in the new table its memo file replaces the live one; without them
+// an old memo file stays unless `drop_old_memo`. A failure before the commit leaves the
+// live pair as it was (the temporary files are removed); one after it leaves the new
+// pair committed, put in place by the next open of the table.
 core::Status swap_in(core::Env& env, const std::string& tmp, bool new_has_memo,
                      const std::string& live, const std::optional<std::string>& live_memo,
                      bool drop_old_memo) {
-  const std::string tmp_memo = table::memo_path_for(tmp);
-  const std::string memo_target = live_memo.value_or(table::memo_path_for(live));
-  std::string backup;
-  auto fail = [&](const core::Status& cause, const std::string& step) {
-    std::string msg = live + ": " + step + " failed, the table is as it was: " + cause.message();
-    if (!backup.empty() && !env.rename(backup, memo_target).ok()) {
-      msg = live + ": " + step + " failed: " + cause.message() + "; its memo file is left as " +
-            backup;
-    }
-    remove_temp(env, tmp, &msg);
-    return core::Status(cause.code(), msg);
-  };
+  std::vector<table::FileSwap> swaps;
   if (new_has_memo) {
-    if (live_memo) {
-      backup = *live_memo + ".upd.tmp";
-      core::Status s = env.rename(*live_memo, backup);
-      if (!s.ok()) {
-        backup.clear();
-        return fail(s, "setting the old memo file aside");
-      }
-    }
-    core::Status s = env.rename(tmp_memo, memo_target);
-    if (!s.ok()) return fail(s, "renaming the new memo file");
+    swaps.push_back({live_memo.value_or(table::memo_path_for(live)), table::memo_path_for(tmp)});
+  } else if (live_memo && drop_old_memo) {
+    swaps.push_back({*live_memo, ""});
   }
-  core::Status s = env.rename(tmp, live);
-  if (!s.ok()) {
-    if (new_has_memo) (void)env.rename(memo_target, tmp_memo);
-    return fail(s, "renaming the new table");
-  }
-  // The new table is in place; what follows only tidies up. A leftover file is
-  // harmless: the backup carries a temporary name, and an old memo file beside a
-  // table without memo fields is never opened.
-  if (!backup.empty()) (void)env.remove(backup);
-  if (!new_has_memo && live_memo && drop_old_memo) (void)env.remove(*live_memo);
-  return core::Status::Ok();
+  swaps.push_back({live, tmp});
+  bool committed = false;
+  auto replaced = table::replace_table_files(env, live, swaps, &committed);
+  if (replaced.ok() || committed) return replaced.status();
+  std::string msg =
+      live + ": replacing the table failed, the table is as it was: " + replaced.status().message();
+  remove_temp(env, tmp, &msg);
+  return core::Status(replaced.status().code(), msg);
 }
 
 core::Result<std::shared_ptr<table::Table>> open_live(table::Catalog& catalog,
@@ -169,6 +152,11 @@ core::Result<TableOutcome> update_table(table::Catalog& catalog, const UpdateFol
   const auto found = existing(env, join(dir, live_name));
   const std::string live = found.value_or(join(dir, live_name));
   const std::string tmp = join(dir, "_upd" + def->table + ".dbf");
+  // A run killed while putting this table in place is finished before anything else.
+  if (const auto finished = table::finish_replacement(env, live); !finished.ok()) {
+    if (finished.status().code() == core::StatusCode::kInUse) return TableOutcome::kInUse;
+    return annotate(finished.status(), live);
+  }
 
   if (found && row.rule == UpdateRule::kIfAbsent) return TableOutcome::kKept;
 
@@ -259,7 +247,7 @@ core::Status copy_option_marker(core::Env& env, const UpdateFolders& folders) {
   return s.ok() ? s : annotate(s, target);
 }
 
-core::Result<UpdateFolders> update_folders(const Program& program) {
+core::Result<UpdateFolders> update_folders(const libs::Program& program) {
   UpdateFolders folders;
   folders.current = strip_slash(program.path(""));
   folders.templates = join(folders.current, app::templates::kFolderName);
@@ -271,7 +259,7 @@ core::Result<UpdateFolders> update_folders(const Program& program) {
   return folders;
 }
 
-core::Status updhvlj(Program& program) {
+core::Status updhvlj(libs::Program& program) {
   ui::Runtime& runtime = program.runtime();
   core::Env& env = program.env();
   auto finish = [&program, &runtime](core::Status status) {
@@ -328,8 +316,14 @@ core::Status updhvlj(Program& program) {
   return finish(core::Status::Ok());
 }
 
-void register_updhvlj(Program& program) {
+namespace {
+
+void register_updhvlj(libs::Program& program) {
   program.runtime().register_routine("temp/updhvlj", [&program] { (void)updhvlj(program); });
 }
+
+const libs::Declare kDeclared(register_updhvlj);
+
+}  // namespace
 
 }  // namespace temp

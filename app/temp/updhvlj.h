@@ -34,7 +34,7 @@
 #include <string>
 
 #include "app/libs/schema.h"
-#include "app/temp/hvljv9_app.h"
+#include "app/libs/program.h"
 #include "platform/core/env.h"
 #include "platform/core/status.h"
 #include "platform/table/table.h"
@@ -102,14 +102,17 @@ enum class TableOutcome {
 // writes the template with its records under a temporary name beside the live table
 // ("_upd<table>.dbf", a work-table name the index rebuild sweeps away should a crash
 // leave it), appends the old copy's records by field name (table::append_from
-// converts changed types and widths), and only then renames it, and its memo file
-// when the new structure has memo fields, over the live files. The old index file
+// converts changed types and widths), and only then puts it, and its memo file when
+// the new structure has memo fields, in place of the live files in one step
+// (table::replace_table_files: killed at any point, the table opens as the old pair
+// or the new one). The old index file
 // stays behind, ignored (the new header's index flag is clear); an old memo file stays
 // behind when the new structure has none, except for kCounter, which deletes it.
 //
-// Errors: the failing step's Status with the table's path. On any failure the live
-// table and its memo file are as they were (the temporary files are removed); an
-// OLDTALVO copy made on the way may be left, which is harmless.
+// Errors: the failing step's Status with the table's path. On any failure before the
+// new files are committed the live table and its memo file are as they were (the
+// temporary files are removed); after it, the new pair is put in place by the next
+// open. An OLDTALVO copy made on the way may be left, which is harmless.
 core::Result<TableOutcome> update_table(table::Catalog& catalog, const UpdateFolders& folders,
                                         const ManifestRow& row);
 
@@ -129,13 +132,11 @@ core::Status copy_option_marker(core::Env& env, const UpdateFolders& folders);
 
 // The folders of `program`: NEWTALVO and OLDTALVO under the current folder, the data
 // folder (cfsysdrv + cfi). kNotFound for an unmapped drive.
-core::Result<UpdateFolders> update_folders(const Program& program);
+core::Result<UpdateFolders> update_folders(const libs::Program& program);
 
 // The whole run (file comment). Ok when it ended normally, at any step; otherwise the
 // failure that stopped it (already shown to the user).
-core::Status updhvlj(Program& program);
+core::Status updhvlj(libs::Program& program);
 
-// Registers the routine "temp/updhvlj".
-void register_updhvlj(Program& program);
 
 }  // namespace temp

@@ -1,5 +1,6 @@
 #include "app/temp/warnings.h"
 
+#include "app/libs/declare.h"
 #include <string>
 
 #include "platform/core/path.h"
@@ -8,7 +9,7 @@
 
 namespace temp {
 
-void warn(Program& program, std::string_view text) {
+void warn(libs::Program& program, std::string_view text) {
   ui::Runtime& runtime = program.runtime();
   const core::Result<std::string> sound =
       core::find_file(program.env(), program.path("urgent.wav"));
@@ -22,11 +23,17 @@ void warn(Program& program, std::string_view text) {
   runtime.set_bell_sound("");
 }
 
-void register_warnings(Program& program) {
+namespace {
+
+void register_warnings(libs::Program& program) {
   for (const WarningRoutine& routine : kWarningRoutines) {
     program.runtime().register_routine(std::string(routine.name),
                                        [&program, text = routine.text] { warn(program, text); });
   }
 }
+
+const libs::Declare kDeclared(register_warnings);
+
+}  // namespace
 
 }  // namespace temp

@@ -11,7 +11,7 @@
 
 #include <string_view>
 
-#include "app/temp/hvljv9_app.h"
+#include "app/libs/program.h"
 
 namespace temp {
 
@@ -34,9 +34,7 @@ inline constexpr WarningRoutine kWarningRoutines[] = {
 };
 
 // The warning step itself: the sound, then `text` in the box, waiting for it.
-void warn(Program& program, std::string_view text);
+void warn(libs::Program& program, std::string_view text);
 
-// Registers the eight routines of kWarningRoutines over `program`.
-void register_warnings(Program& program);
 
 }  // namespace temp

@@ -62,6 +62,18 @@ class File {
   // Releases this File's locks on the range (no error when none was held).
   virtual Status unlock(uint64_t offset, uint64_t len) = 0;
 
+  // The file's first `len` bytes as memory that shows every completed write to them,
+  // by this or any other process, with no call per read (a shared read-only mapping).
+  // It stays valid until this File is destroyed; the file must not shrink below `len`
+  // meanwhile. For a change counter polled between locked visits. kUnsupported where
+  // this Env or the file system cannot promise that (a network file system: the
+  // caller then reads under its lock); kInvalidArgument when `len` is 0 or the file is
+  // shorter.
+  virtual Result<const volatile uint8_t*> live_view(size_t len) {
+    (void)len;
+    return Status::Unsupported(path() + ": no live view of the file here");
+  }
+
   const std::string& path() const { return path_; }
 
  protected:

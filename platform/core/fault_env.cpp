@@ -5,18 +5,22 @@ namespace core {
 struct FaultState {
   int count = 0;
   int fail_at = 0;
+  bool stop = false;  // fail_at and every mutation after it fail
   bool torn = false;
   bool fired = false;
 
-  // Counts one mutation; true when it is the armed one, which then fails.
+  // Counts one mutation; true when it is to fail.
   bool next() {
     ++count;
-    if (fail_at > 0 && count == fail_at) {
+    if (fail_at > 0 && (count == fail_at || (stop && count > fail_at))) {
       fired = true;
       return true;
     }
     return false;
   }
+
+  // Whether the failing write now counted writes half of its bytes first.
+  bool tears() const { return torn && count == fail_at; }
 
   Status injected(const std::string& op, const std::string& path) const {
     return Status::IOError("injected fault at mutation " + std::to_string(count) + ": " + op + " " +
@@ -37,7 +41,7 @@ class FaultFile final : public File {
 
   Status write(uint64_t offset, const void* buf, size_t n) override {
     if (state_->next()) {
-      if (state_->torn && n / 2 > 0) {
+      if (state_->tears() && n / 2 > 0) {
         INV_RETURN_IF_ERROR(base_->write(offset, buf, n / 2));
       }
       return state_->injected("write", path());
@@ -81,6 +85,13 @@ FaultEnv::~FaultEnv() = default;
 void FaultEnv::fail_at(int n, bool torn) {
   *state_ = FaultState{};
   state_->fail_at = n;
+  state_->torn = torn;
+}
+
+void FaultEnv::stop_after(int n, bool torn) {
+  *state_ = FaultState{};
+  state_->fail_at = n + 1;
+  state_->stop = true;
   state_->torn = torn;
 }
 

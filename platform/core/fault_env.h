@@ -18,6 +18,11 @@
 // Only the armed mutation fails; the ones after it succeed again, so cleanup code runs
 // as it would after a real transient failure.
 //
+// stop_after(n) stands for a process killed after its nth mutation: every mutation
+// from the (n+1)th on fails, so nothing the program does afterwards (cleanup included)
+// reaches the files. The test then drops what it opened and reopens through the
+// wrapped Env, as the next run would.
+//
 // The wrapped Env is not owned and must outlive the FaultEnv and every File opened
 // through it. Files opened through the FaultEnv may outlive it (they keep counting
 // into shared state). Not thread-safe.
@@ -43,11 +48,15 @@ class FaultEnv final : public Env {
   // Restarts the count at 0 and arms the `n`th mutation from now (1-based) to fail;
   // with `torn`, a failing write writes half of its bytes first. n <= 0 disarms.
   void fail_at(int n, bool torn = false);
+  // Restarts the count at 0 and lets the first `n` mutations through (n >= 0); every
+  // later one fails. With `torn`, the first failing write writes half of its bytes.
+  void stop_after(int n, bool torn = false);
   // Mutations counted since construction, reset() or fail_at() (the failed one counts).
   int mutation_count() const;
   // Count 0, disarmed, fired() false.
   void reset();
-  // Whether the armed mutation has been reached and failed.
+  // Whether the armed mutation (or, after stop_after(), the first refused one) has
+  // been reached and failed.
   bool fired() const;
 
   Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode,

@@ -10,7 +10,9 @@
 #endif
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -58,7 +60,12 @@ class PosixFile final : public File {
  public:
   PosixFile(std::string path, int fd, bool writable)
       : File(std::move(path)), fd_(fd), writable_(writable) {}
-  ~PosixFile() override { ::close(fd_); }  // releases every OFD lock of this File
+  ~PosixFile() override {
+    if (view_ != nullptr) {
+      ::munmap(view_, view_len_);
+    }
+    ::close(fd_);  // releases every OFD lock of this File
+  }
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
 
@@ -158,6 +165,43 @@ class PosixFile final : public File {
     return Status::Ok();
   }
 
+  // A MAP_SHARED mapping shares the page cache with every read and write of the file
+  // on a local file system. A network client's cache can lag behind another client's
+  // writes until it takes a lock, so those file systems get no view.
+  Result<const volatile uint8_t*> live_view(size_t len) override {
+    if (view_ != nullptr && view_len_ >= len) {
+      return static_cast<const volatile uint8_t*>(view_);
+    }
+    struct statfs fs {};
+    if (::fstatfs(fd_, &fs) != 0) {
+      return errno_status("statfs", path(), errno);
+    }
+    constexpr long kNfs = 0x6969;
+    constexpr long kSmb = 0x517B;
+    constexpr long kCifs = 0xFF534D42;
+    constexpr long kSmb2 = 0xFE534D42;
+    constexpr long kFuse = 0x65735546;
+    const long type = static_cast<long>(fs.f_type);
+    if (type == kNfs || type == kSmb || type == kCifs || type == kSmb2 || type == kFuse) {
+      return Status::Unsupported(path() + ": a network file system gives no live view");
+    }
+    INV_ASSIGN_OR_RETURN(const uint64_t have, size());
+    if (len == 0 || have < len) {
+      return Status::InvalidArgument("map " + path() + ": " + std::to_string(len) +
+                                     " bytes of a file of " + std::to_string(have));
+    }
+    void* p = ::mmap(nullptr, len, PROT_READ, MAP_SHARED, fd_, 0);
+    if (p == MAP_FAILED) {
+      return errno_status("map", path(), errno);
+    }
+    if (view_ != nullptr) {
+      ::munmap(view_, view_len_);
+    }
+    view_ = p;
+    view_len_ = len;
+    return static_cast<const volatile uint8_t*>(view_);
+  }
+
  private:
   Status check_lock_args(const char* op, uint64_t offset, uint64_t len) const {
     if (len == 0) {
@@ -183,6 +227,8 @@ class PosixFile final : public File {
 
   int fd_;
   bool writable_;
+  void* view_ = nullptr;
+  size_t view_len_ = 0;
 };
 
 class PosixEnv final : public Env {

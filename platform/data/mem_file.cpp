@@ -370,6 +370,9 @@ core::Result<MemFile> MemFile::read(core::Env& env, const std::string& path) {
 
 core::Result<MemFile> MemFile::parse(std::string_view bytes, const std::string& name) {
   Parser parser(bytes, name);
+  if (bytes.empty()) {
+    return core::Status::Corruption(name + ": the file is empty (truncated before its end mark)");
+  }
   MemFile file;
   size_t pos = 0;
   size_t ordinal = 0;

@@ -113,7 +113,8 @@ class MemFile {
   // offset, for a truncated header, a name or value running past the end, an unknown
   // type letter, a text without its NUL, a number that is not finite, a date that is
   // not a whole Julian day of years 1..9999 (or 0.0), a logical byte other than 0/1,
-  // or an array whose elements do not follow.
+  // an array whose elements do not follow, or a file of no bytes at all (a writer
+  // writes at least the 0x1A, so an empty file is one cut off before its first byte).
   static core::Result<MemFile> read(core::Env& env, const std::string& path);
   // The same from bytes in memory; `name` stands for the file in messages.
   static core::Result<MemFile> parse(std::string_view bytes, const std::string& name);

@@ -9,6 +9,7 @@
 #include "platform/core/path.h"
 #include "platform/data/query_internal.h"
 #include "platform/data/result_writer.h"
+#include "platform/table/dbf_format.h"
 #include "platform/table/table_ops.h"
 
 namespace data {
@@ -206,6 +207,73 @@ core::Status delete_work_table(table::Catalog& catalog, const std::string& folde
                                           ": " + first.message());
   }
   return core::Status::Ok();
+}
+
+namespace {
+
+bool is_swept_table_name(std::string_view name) {
+  if (name.size() <= 4 || !core::equals_ignore_case(name.substr(name.size() - 4), ".dbf")) {
+    return false;
+  }
+  return name[0] == '_' || (name[0] >= '0' && name[0] <= '9');
+}
+
+void remove_listed(core::Env& env, const std::string& path, SweepResult& result) {
+  if (env.remove(path).ok()) {
+    result.deleted.push_back(path);
+  }
+}
+
+void sweep_table(table::Catalog& catalog, const std::string& path, SweepResult& result) {
+  core::Env& env = catalog.env();
+  if (catalog.find_open(path) != nullptr) {
+    result.in_use.push_back(path);
+    return;
+  }
+  auto file = env.open(path, core::OpenMode::kReadWrite, core::CreateMode::kOpenExisting);
+  if (!file.ok()) {
+    return;
+  }
+  const core::Status lock =
+      (*file)->try_lock(table::dbf::kModeRegionOffset, 1, core::LockKind::kExclusive);
+  if (!lock.ok()) {
+    if (lock.is(core::StatusCode::kLocked)) {
+      result.in_use.push_back(path);
+    }
+    return;
+  }
+  std::vector<std::string> companions;
+  for (const std::string_view ext : {".fpt", ".dbt", ".cdx", ".idx"}) {
+    auto c = core::find_companion(env, path, ext);
+    if (c.ok()) {
+      companions.push_back(*c);
+    }
+  }
+  remove_listed(env, path, result);
+  for (const std::string& c : companions) {
+    remove_listed(env, c, result);
+  }
+  (void)(*file)->unlock(table::dbf::kModeRegionOffset, 1);
+}
+
+}  // namespace
+
+SweepResult sweep_work_tables(table::Catalog& catalog, const std::string& folder) {
+  SweepResult result;
+  auto entries = catalog.env().list(folder);
+  if (!entries.ok()) {
+    return result;
+  }
+  for (const core::DirEntry& e : *entries) {
+    if (e.is_dir || !is_swept_table_name(e.name)) {
+      continue;
+    }
+    auto path = core::path_in_folder(folder, e.name);
+    if (path.ok()) {
+      sweep_table(catalog, *path, result);
+    }
+  }
+  return result;
 }
 
 }  // namespace data

@@ -90,4 +90,23 @@ core::Result<QueryResult> create_work_table(table::Catalog& catalog, const std::
 core::Status delete_work_table(table::Catalog& catalog, const std::string& folder,
                                std::string_view name);
 
+// What one sweep deleted (host paths, in the order deleted) and the work tables it
+// left because someone had them open.
+struct SweepResult {
+  std::vector<std::string> deleted;
+  std::vector<std::string> in_use;
+};
+
+// The sweep of the index rebuild: every table file (".dbf", any case) of `folder`
+// whose name begins with a digit or "_" (either form above, and any table a failed run
+// left under such a name; no permanent table is named so). For each, the open-mode
+// region of the table file is taken exclusively on the raw file, the lock every open
+// holds shared, so a damaged work table whose header the table layer would refuse goes
+// too; holding it, the table file is deleted and then its memo (".fpt", ".dbt"),
+// structural index (".cdx") and single-tag index (".idx") of that stem, each where it
+// exists in any case. A table `catalog` has open, or whose mode region another process
+// holds, is left with all its files and listed in in_use. Files that cannot be opened
+// or deleted are left for the next sweep; the sweep goes on. Nothing fails.
+SweepResult sweep_work_tables(table::Catalog& catalog, const std::string& folder);
+
 }  // namespace data

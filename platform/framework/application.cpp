@@ -284,7 +284,7 @@ void Application::user_login() {
     if (std::find(now.begin(), now.end(), *it) != now.end()) (*it)->close_box();
   }
   if (!runtime_.forms().empty()) return;
-  UserStore store(*files_.catalog, file_path(settings_.user_table), settings_.password_iterations);
+  UserStore store(*files_.catalog, file_path(settings_.user_table), settings_.password_cost);
   const core::Value who =
       runtime_.show(std::make_unique<UserLoginForm>(runtime_, store, settings_.caption));
   if (who.kind() == core::ValueKind::kText && !who.as_text().empty()) {

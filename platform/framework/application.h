@@ -88,7 +88,7 @@ struct AppSettings {
   bool about_box = true;
   std::string help_file;       // "" none: the Help bar is disabled
   std::string document_table;  // the name of the picker's document table
-  uint32_t password_iterations = UserStore::kDefaultIterations;  // for new accounts
+  PasswordCost password_cost;  // of new accounts' hashes
 };
 
 // Where the framework keeps its files.

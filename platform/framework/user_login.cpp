@@ -96,18 +96,22 @@ void UserLoginForm::ok() {
     return;
   }
   const core::Result<bool> match = store_.verify(user, entry("txtPassword"));
-  if (!match.ok()) {
+  const bool outdated = match.status().is(core::StatusCode::kUnsupported);
+  if (!match.ok() && !outdated) {
     say("The user table cannot be read: " + match.status().message(), ui::Icon::kStop);
     release(core::Value::logical(false));
     return;
   }
-  if (*match) {
+  if (match.ok() && *match) {
     release(core::Value::text(user));
     return;
   }
   clear("txtPassword");
   ++misses_;
-  say("Unknown user name or wrong password.", ui::Icon::kStop);
+  say(outdated ? "The password of this account was saved by an earlier version and cannot be "
+                 "checked. Please ask the administrator to reset it."
+               : "Unknown user name or wrong password.",
+      ui::Icon::kStop);
   if (misses_ >= kMaxTries) {
     release(core::Value::logical(false));
     return;

@@ -4,7 +4,11 @@
 // Cancel. OK checks the pair against the UserStore: a match releases the form with
 // the user's name (text) as result; a miss says "Unknown user name or wrong
 // password." (the same words whichever was wrong), empties the password field and
-// asks again; the third miss, Cancel or the close box release it with false.
+// asks again; the third miss, Cancel or the close box release it with false. An
+// account whose hash an earlier version wrote (UserStore::verify's kUnsupported)
+// counts as a miss and says "The password of this account was saved by an earlier
+// version and cannot be checked. Please ask the administrator to reset it."; any
+// other failure to read the user table is shown and releases the form with false.
 //
 // Set-up mode (no user table yet): the first administrator is set up explicitly,
 // with a user name and the password (at least 8 characters) typed twice. OK creates

@@ -1,18 +1,96 @@
 #include "platform/framework/user_store.h"
 
+#include <sodium.h>
+
 #include <cctype>
+#include <charconv>
+#include <optional>
 #include <utility>
 
 #include "platform/core/path.h"
-#include "platform/core/sha256.h"
 #include "platform/table/table_ops.h"
 
 namespace framework {
 
 namespace {
 
-constexpr size_t kSaltBytes = 16;
-constexpr uint32_t kMaxIterations = 10'000'000;
+constexpr size_t kSaltBytes = crypto_pwhash_argon2id_SALTBYTES;
+constexpr size_t kHashBytes = 32;
+constexpr std::string_view kArgon2id = "ARGON2ID13 ";  // then "<MiB>M"
+constexpr std::string_view kLegacyAlgorithm = "PBKDF2-SHA256";
+static_assert(crypto_pwhash_argon2id_SALTBYTES == 16, "SALT C 32 holds 16 bytes in hex");
+
+std::string algorithm_text(const PasswordCost& cost) {
+  return std::string(kArgon2id) + std::to_string(cost.memory_mib) + "M";
+}
+
+// The memory of an ALGORITHM text, or nothing when it is not "ARGON2ID13 <m>M" with m
+// in range.
+std::optional<uint32_t> memory_of(std::string_view algorithm) {
+  if (!algorithm.starts_with(kArgon2id) || !algorithm.ends_with('M')) return std::nullopt;
+  const std::string_view digits =
+      algorithm.substr(kArgon2id.size(), algorithm.size() - kArgon2id.size() - 1);
+  uint32_t mib = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), mib);
+  if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || mib < 1 ||
+      mib > UserStore::kMaxMemoryMib) {
+    return std::nullopt;
+  }
+  return mib;
+}
+
+core::Status check_cost(const PasswordCost& cost) {
+  if (cost.passes < 1 || cost.passes > UserStore::kMaxPasses || cost.memory_mib < 1 ||
+      cost.memory_mib > UserStore::kMaxMemoryMib) {
+    return core::Status::InvalidArgument("a password hash of " + std::to_string(cost.passes) +
+                                         " passes over " + std::to_string(cost.memory_mib) +
+                                         " MiB is outside 1 .. 100 passes, 1 .. 4096 MiB");
+  }
+  return core::Status::Ok();
+}
+
+core::Status sodium_ready() {
+  // sodium_init() is safe to call again and from several threads; 1 means "already".
+  if (sodium_init() < 0) return core::Status::IOError("libsodium could not be initialised");
+  return core::Status::Ok();
+}
+
+// The 32-byte Argon2id hash of `password` under `salt` (16 bytes) at `cost`.
+core::Result<std::string> argon2id(std::string_view password, std::string_view salt,
+                                   const PasswordCost& cost) {
+  INV_RETURN_IF_ERROR(check_cost(cost));
+  INV_RETURN_IF_ERROR(sodium_ready());
+  std::string key(kHashBytes, '\0');
+  if (crypto_pwhash(reinterpret_cast<unsigned char*>(key.data()), key.size(), password.data(),
+                    password.size(), reinterpret_cast<const unsigned char*>(salt.data()),
+                    cost.passes, static_cast<size_t>(cost.memory_mib) << 20,
+                    crypto_pwhash_ALG_ARGON2ID13) != 0) {
+    return core::Status::IOError("the password hash could not get " +
+                                 std::to_string(cost.memory_mib) + " MiB of memory");
+  }
+  return key;
+}
+
+std::string to_hex(std::string_view bytes) {
+  std::string out(bytes.size() * 2 + 1, '\0');
+  sodium_bin2hex(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                 bytes.size());
+  out.pop_back();
+  return out;
+}
+
+// `bytes` bytes from exactly 2 * `bytes` hex digits, or nothing.
+std::optional<std::string> from_hex(std::string_view text, size_t bytes) {
+  if (text.size() != 2 * bytes) return std::nullopt;
+  std::string out(bytes, '\0');
+  size_t got = 0;
+  if (sodium_hex2bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(),
+                     text.size(), nullptr, &got, nullptr) != 0 ||
+      got != bytes) {
+    return std::nullopt;
+  }
+  return out;
+}
 
 std::string trimmed(std::string_view s) {
   size_t b = 0;
@@ -75,8 +153,8 @@ std::string text_of(const core::Value& v) {
 
 }  // namespace
 
-UserStore::UserStore(table::Catalog& catalog, std::string path, uint32_t iterations)
-    : catalog_(catalog), path_(std::move(path)), iterations_(iterations) {}
+UserStore::UserStore(table::Catalog& catalog, std::string path, PasswordCost cost)
+    : catalog_(catalog), path_(std::move(path)), cost_(cost) {}
 
 bool UserStore::exists() const { return core::find_table(catalog_.env(), path_).ok(); }
 
@@ -94,15 +172,16 @@ core::Result<std::shared_ptr<table::Table>> UserStore::open() {
 core::Status UserStore::append(table::Table& t, std::string_view name, std::string_view password,
                                bool administrator) {
   INV_ASSIGN_OR_RETURN(const Columns c, columns(t));
-  INV_ASSIGN_OR_RETURN(const std::string salt, core::random_bytes(kSaltBytes));
-  INV_ASSIGN_OR_RETURN(const std::string key,
-                       core::pbkdf2_sha256(password, salt, iterations_, core::kSha256Bytes));
+  INV_RETURN_IF_ERROR(sodium_ready());
+  std::string salt(kSaltBytes, '\0');
+  randombytes_buf(salt.data(), salt.size());
+  INV_ASSIGN_OR_RETURN(const std::string key, argon2id(password, salt, cost_));
   const std::vector<table::FieldValue> values = {
       {c.name, core::Value::text(std::string(name)), false},
-      {c.algorithm, core::Value::text(kAlgorithm), false},
-      {c.iterations, core::Value::integer(iterations_), false},
-      {c.salt, core::Value::text(core::hex(salt)), false},
-      {c.hash, core::Value::text(core::hex(key)), false},
+      {c.algorithm, core::Value::text(algorithm_text(cost_)), false},
+      {c.iterations, core::Value::integer(cost_.passes), false},
+      {c.salt, core::Value::text(to_hex(salt)), false},
+      {c.hash, core::Value::text(to_hex(key)), false},
       {c.admin, core::Value::logical(administrator), false}};
   return t.append(values).status();
 }
@@ -170,41 +249,45 @@ core::Result<bool> UserStore::verify(std::string_view name, std::string_view pas
     INV_ASSIGN_OR_RETURN(const core::Value stored_name, t->value(r, c.name));
     if (wanted.empty() || folded(text_of(stored_name)) != wanted) continue;
 
-    const std::string where = t->path() + ": record " + std::to_string(r) + ", field ";
-    INV_ASSIGN_OR_RETURN(const core::Value algorithm, t->value(r, c.algorithm));
-    if (text_of(algorithm) != kAlgorithm) {
-      return core::Status::Corruption(where + "ALGORITHM: not " + kAlgorithm);
+    const std::string record = t->path() + ": record " + std::to_string(r);
+    const std::string where = record + ", field ";
+    INV_ASSIGN_OR_RETURN(const core::Value algorithm_value, t->value(r, c.algorithm));
+    const std::string algorithm = text_of(algorithm_value);
+    if (algorithm == kLegacyAlgorithm) {
+      return core::Status::Unsupported(record + ": the password was stored as " + algorithm +
+                                       " by an earlier version and cannot be checked; the "
+                                       "administrator must reset it");
     }
-    INV_ASSIGN_OR_RETURN(const core::Value rounds_value, t->value(r, c.iterations));
-    int64_t rounds = 0;
-    if (rounds_value.kind() == core::ValueKind::kNumber) {
-      const core::Result<int64_t> n = rounds_value.as_number().to_int64();
-      if (n.ok()) rounds = *n;
-    } else if (rounds_value.kind() == core::ValueKind::kInteger) {
-      rounds = rounds_value.as_integer();
+    PasswordCost cost;
+    if (const std::optional<uint32_t> mib = memory_of(algorithm)) {
+      cost.memory_mib = *mib;
+    } else {
+      return core::Status::Corruption(where + "ALGORITHM: not ARGON2ID13 1M .. 4096M");
     }
-    if (rounds < 1 || rounds > kMaxIterations) {
-      return core::Status::Corruption(where + "ITERATIONS: not 1 .. 10000000");
+    INV_ASSIGN_OR_RETURN(const core::Value passes_value, t->value(r, c.iterations));
+    int64_t passes = 0;
+    if (passes_value.kind() == core::ValueKind::kNumber) {
+      const core::Result<int64_t> n = passes_value.as_number().to_int64();
+      if (n.ok()) passes = *n;
+    } else if (passes_value.kind() == core::ValueKind::kInteger) {
+      passes = passes_value.as_integer();
     }
+    if (passes < 1 || passes > kMaxPasses) {
+      return core::Status::Corruption(where + "ITERATIONS: not 1 .. 100");
+    }
+    cost.passes = static_cast<uint32_t>(passes);
     INV_ASSIGN_OR_RETURN(const core::Value salt_value, t->value(r, c.salt));
-    const core::Result<std::string> salt = core::from_hex(text_of(salt_value));
-    if (!salt.ok() || salt->size() != kSaltBytes) {
-      return core::Status::Corruption(where + "SALT: not 32 hex digits");
-    }
+    const std::optional<std::string> salt = from_hex(text_of(salt_value), kSaltBytes);
+    if (!salt) return core::Status::Corruption(where + "SALT: not 32 hex digits");
     INV_ASSIGN_OR_RETURN(const core::Value hash_value, t->value(r, c.hash));
-    const core::Result<std::string> hash = core::from_hex(text_of(hash_value));
-    if (!hash.ok() || hash->size() != core::kSha256Bytes) {
-      return core::Status::Corruption(where + "PWHASH: not 64 hex digits");
-    }
-    INV_ASSIGN_OR_RETURN(const std::string key,
-                         core::pbkdf2_sha256(password, *salt, static_cast<uint32_t>(rounds),
-                                             core::kSha256Bytes));
-    return core::constant_time_equal(key, *hash);
+    const std::optional<std::string> hash = from_hex(text_of(hash_value), kHashBytes);
+    if (!hash) return core::Status::Corruption(where + "PWHASH: not 64 hex digits");
+    INV_ASSIGN_OR_RETURN(const std::string key, argon2id(password, *salt, cost));
+    return sodium_memcmp(key.data(), hash->data(), kHashBytes) == 0;
   }
   // No such account: spend the same work, then refuse.
   INV_ASSIGN_OR_RETURN(const std::string unused,
-                       core::pbkdf2_sha256(password, std::string(kSaltBytes, '\0'), iterations_,
-                                           core::kSha256Bytes));
+                       argon2id(password, std::string(kSaltBytes, '\0'), cost_));
   (void)unused;
   return false;
 }

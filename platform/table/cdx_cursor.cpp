@@ -88,8 +88,56 @@ core::Result<CdxCursor> CdxFile::cursor(std::string_view name) {
   return CdxCursor(this, tag);
 }
 
+bool CdxFile::Impl::unchanged_since_visit() const {
+  if (!loaded) {
+    return false;
+  }
+  if (!options.shared || locked) {
+    return true;
+  }
+  if (live_head == nullptr) {
+    return false;
+  }
+  // The writer puts the bag header last, after every page of its update: while these
+  // bytes are as they were, the leaf copied under the lock is the current one.
+  for (size_t i = 0; i < bag_head.size(); ++i) {
+    if (live_head[i] != bag_head[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CdxFile::Impl::step_in_leaf(CdxCursor& c, bool next) {
+  if (c.state_ != CdxCursor::State::kOnEntry || c.path_.empty() || c.epoch_ != epoch ||
+      c.leaf_seq_ != mod_seq || !unchanged_since_visit()) {
+    return false;
+  }
+  uint32_t& index = c.path_.back().second;
+  const size_t count = c.leaf_recnos_.size();
+  const bool forward = next != c.descending_;
+  if (index >= count || (forward ? index + 1 >= count : index == 0)) {
+    return false;
+  }
+  index = forward ? index + 1 : index - 1;
+  const size_t key_len = c.key_.size();
+  c.key_.assign(reinterpret_cast<const char*>(c.leaf_keys_.data() + index * key_len), key_len);
+  c.recno_ = c.leaf_recnos_[index];
+  return true;
+}
+
+void CdxFile::Impl::copy_leaf(CdxCursor& c, const Index& ix, const Node& leaf) {
+  c.leaf_keys_ = leaf.keys;
+  c.leaf_recnos_ = leaf.recnos;
+  c.leaf_seq_ = mod_seq;
+  c.descending_ = ix.descending;
+}
+
 core::Result<bool> CdxFile::cursor_move(CdxCursor& c, Move how) {
   Impl& m = *impl_;
+  if ((how == Move::kNext || how == Move::kPrev) && m.step_in_leaf(c, how == Move::kNext)) {
+    return true;
+  }
   bool result = false;
   const core::Status visit = m.run(false, [&]() -> core::Status {
     INV_ASSIGN_OR_RETURN(Index * ix, m.find(c.tag_));
@@ -106,6 +154,7 @@ core::Result<bool> CdxFile::cursor_move(CdxCursor& c, Move how) {
         index = forward ? index + 1 : index - 1;
         c.key_.assign(reinterpret_cast<const char*>(n.key(index, ix->key_len)), ix->key_len);
         c.recno_ = n.recnos[index];
+        m.copy_leaf(c, *ix, n);
         result = true;
         return core::Status::Ok();
       }
@@ -206,6 +255,11 @@ core::Status CdxFile::Impl::place_cursor(CdxCursor& c, cdx::Index& ix,
   const uint8_t* k = nullptr;
   uint32_t r = 0;
   INV_RETURN_IF_ERROR(entry_at(ix, path, &k, &r));
+  // entry_at() left the leaf in the cache.
+  INV_ASSIGN_OR_RETURN(Cached * leaf, load(ix, path.back().offset,
+                                           path.size() < 2 ? ix.header
+                                                           : path[path.size() - 2].offset));
+  copy_leaf(c, ix, leaf->node);
   c.state_ = CdxCursor::State::kOnEntry;
   c.key_.assign(reinterpret_cast<const char*>(k), ix.key_len);
   c.recno_ = r;

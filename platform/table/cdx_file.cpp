@@ -597,6 +597,13 @@ core::Result<std::unique_ptr<CdxFile>> CdxFile::open(core::Env& env, const std::
   std::unique_ptr<CdxFile> cdx(
       new CdxFile(std::make_unique<Impl>(env, path, std::move(file), options)));
   INV_RETURN_IF_ERROR(cdx->impl_->run(false, [] { return core::Status::Ok(); }));
+  if (options.shared) {
+    // Without a view every cursor step takes the lock.
+    auto view = cdx->impl_->file->live_view(cdx->impl_->bag_head.size());
+    if (view.ok()) {
+      cdx->impl_->live_head = *view;
+    }
+  }
   return cdx;
 }
 

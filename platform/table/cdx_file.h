@@ -268,7 +268,11 @@ class CdxFile {
 // the first entry, on an entry, or after the last. A cursor survives changes to the
 // tag, by this or another process: it finds its entry again by key and record number,
 // and when that entry is gone it moves on from where the entry stood. While nothing
-// changes, stepping uses the decoded pages held by its CdxFile.
+// changes, stepping uses the decoded pages held by its CdxFile; inside one leaf, a
+// step of a shared file checks the change counter through the Env's live view of the
+// file instead of taking the index lock (on a file system without such a view every
+// step takes the lock). Either way a step sees every update another process has
+// finished.
 class CdxCursor {
  public:
   // Each returns true when the cursor is on an entry afterwards; false when the tag
@@ -310,6 +314,14 @@ class CdxCursor {
   std::vector<std::pair<uint32_t, uint32_t>> path_;
   uint64_t epoch_ = 0;
   uint64_t version_ = 0;
+  // The entries of the leaf at path_.back(), copied under the index lock when the
+  // cursor came onto it, and the handle's change sequence then. next() and prev()
+  // move inside them without a lock call while the file's first 16 bytes (its change
+  // counter among them) are as the handle last saw them under the lock.
+  std::vector<uint8_t> leaf_keys_;
+  std::vector<uint32_t> leaf_recnos_;
+  uint64_t leaf_seq_ = 0;
+  bool descending_ = false;
 };
 
 }  // namespace table

@@ -93,6 +93,9 @@ struct CdxFile::Impl {
   std::vector<std::unique_ptr<cdx::Index>> tags;  // header-offset (creation) order
   std::map<std::string, KeyType> declared;        // key types set on this handle
   std::array<uint8_t, 16> bag_head{};             // first 16 bytes as last seen
+  // The file's first 16 bytes as they are now (File::live_view); null when the Env
+  // gives no view or the file is not shared.
+  const volatile uint8_t* live_head = nullptr;
   uint32_t counter = 0;
   uint32_t free_head = 0;  // 0 = empty list
   uint64_t disk_size = 0;  // file size after the last reload or write-back
@@ -201,8 +204,17 @@ struct CdxFile::Impl {
   core::Status settle(cdx::Index& ix, cdx::Path* path, bool* on_entry);
   core::Status entry_at(cdx::Index& ix, const cdx::Path& path, const uint8_t** key,
                         uint32_t* recno);
-  // Puts `c` on the entry `path` names (key, record number, path and versions).
+  // Puts `c` on the entry `path` names (key, record number, path and versions) and
+  // copies the entries of its leaf into the cursor.
   core::Status place_cursor(CdxCursor& c, cdx::Index& ix, const cdx::Path& path);
+  void copy_leaf(CdxCursor& c, const cdx::Index& ix, const cdx::Node& leaf);
+  // Whether nothing has changed in the file since this handle last looked under the
+  // lock (or the handle holds the lock, or the file is not shared); read without a
+  // lock call.
+  bool unchanged_since_visit() const;
+  // next() or prev() inside the cursor's copied leaf, without a visit; false when the
+  // copy is stale or the step leaves the leaf.
+  bool step_in_leaf(CdxCursor& c, bool next);
 
   core::Status tree_insert(cdx::Index& ix, const uint8_t* key, uint32_t recno);
   core::Status tree_remove(cdx::Index& ix, const uint8_t* key, uint32_t recno);

@@ -1,13 +1,14 @@
 #include "platform/table/table.h"
 
 #include <algorithm>
-#include <functional>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "platform/core/path.h"
 #include "platform/table/dbf_format.h"
 #include "platform/table/dbf_header.h"
+#include "platform/table/replace_files.h"
 #include "platform/table/structural_index.h"
 
 namespace table {
@@ -112,6 +113,9 @@ core::Result<std::unique_ptr<Table>> Table::open(core::Env& env, const std::stri
   t->mode_ = options.mode;
   t->read_only_ = options.read_only;
   t->open_memo_ = options.open_memo;
+  // A replacement of the table's files that an earlier run left half done is
+  // finished before a byte is read.
+  INV_RETURN_IF_ERROR(finish_replacement(env, path).status());
   INV_ASSIGN_OR_RETURN(
       t->file_,
       env.open(path, options.read_only ? core::OpenMode::kRead : core::OpenMode::kReadWrite,
@@ -175,17 +179,46 @@ core::Status Table::update_counts(uint32_t header_count, uint64_t file_size) {
       file_size > header_length_ ? (file_size - header_length_) / record_length_ : 0;
   header_count_ = header_count;
   file_size_ = file_size;
+  file_records_ = static_cast<uint32_t>(std::min<uint64_t>(present, UINT32_MAX));
   record_count_ = static_cast<uint32_t>(std::min<uint64_t>(header_count, present));
-  std::erase_if(warnings_,
-                [](const TableWarning& w) { return w.kind == TableWarning::Kind::kCountPastEnd; });
+  records_past_count_ = false;
+  std::erase_if(warnings_, [](const TableWarning& w) {
+    return w.kind == TableWarning::Kind::kCountPastEnd ||
+           w.kind == TableWarning::Kind::kRecordsPastCount;
+  });
   if (header_count > present) {
     warnings_.push_back({TableWarning::Kind::kCountPastEnd,
                          path_ + ": the header counts " + std::to_string(header_count) +
                              " records but the file holds " + std::to_string(present) +
                              " (another workstation's append may be in flight); reading those " +
                              std::to_string(present)});
+  } else if (present > header_count) {
+    // A record after the counted ones, rather than bytes another tool left after the
+    // end mark, starts with a deleted flag.
+    char flag = 0;
+    INV_ASSIGN_OR_RETURN(const size_t got, file_->read(record_offset(header_count + 1), &flag, 1));
+    const auto u = static_cast<uint8_t>(flag);
+    if (got == 1 && (u == dbf::kRecordLive || u == dbf::kRecordDeleted)) {
+      records_past_count_ = true;
+      warnings_.push_back({TableWarning::Kind::kRecordsPastCount,
+                           path_ + ": the header counts " + std::to_string(header_count) +
+                               " records but the file holds " + std::to_string(present) +
+                               " (an append whose count was not written); reading the counted " +
+                               std::to_string(header_count)});
+    }
   }
   return core::Status::Ok();
+}
+
+core::Status Table::check_no_records_past_count(const std::string& what) const {
+  if (!records_past_count_) {
+    return core::Status::Ok();
+  }
+  return core::Status::Corruption(path_ + ": the header counts " + std::to_string(header_count_) +
+                                  " records but the file holds " + std::to_string(file_records_) +
+                                  "; " + what + " refused, as it would lose the records after " +
+                                  std::to_string(header_count_) +
+                                  " (run Scan and Repair Data Files) (offset 4)");
 }
 
 core::Status Table::open_memo_file(bool writable) {
@@ -422,7 +455,7 @@ core::Status Table::check_writable() const {
   if (read_only_) {
     return core::Status::InvalidArgument(path_ + ": the table is open read-only");
   }
-  return core::Status::Ok();
+  return unusable_;
 }
 
 core::Status Table::write_date_if_needed() {
@@ -591,6 +624,7 @@ core::Result<uint32_t> Table::append(std::span<const FieldValue> values) {
                                     " records but the file holds " + std::to_string(record_count_) +
                                     "; nothing appended (offset 4)");
   }
+  INV_RETURN_IF_ERROR(check_no_records_past_count("the append"));
   if (header_count_ >= dbf::kMaxLockableRecord) {
     return core::Status::Overflow(path_ + ": the table is full");
   }
@@ -642,8 +676,9 @@ core::Result<uint32_t> Table::append_records(std::string_view records) {
   }
   if (!can_append_records()) {
     return core::Status::InvalidArgument(
-        path_ + ": records are appended in bulk only to a table open exclusively whose "
-                "observers ignore appends");
+        path_ +
+        ": records are appended in bulk only to a table open exclusively whose "
+        "observers ignore appends");
   }
   if (records.size() % record_length_ != 0) {
     return core::Status::InvalidArgument(path_ + ": " + std::to_string(records.size()) +
@@ -656,6 +691,7 @@ core::Result<uint32_t> Table::append_records(std::string_view records) {
                                     " records but the file holds " + std::to_string(record_count_) +
                                     "; nothing appended (offset 4)");
   }
+  INV_RETURN_IF_ERROR(check_no_records_past_count("the append"));
   const uint32_t first = header_count_ + 1;
   if (count == 0) {
     return first;
@@ -850,11 +886,11 @@ core::Status Table::pack() {
   if (!exclusive()) {
     return core::Status::InUse(path_ + ": pack needs the table open exclusively");
   }
+  INV_RETURN_IF_ERROR(check_no_records_past_count("the pack"));
   const std::string tmp = path_ + ".pack.tmp";
   const bool rewrite_memo = memo_ != nullptr && memo_->kind() == MemoKind::kFpt;
   const std::string memo_path = rewrite_memo ? memo_->path() : std::string();
   const std::string tmp_memo = memo_path + ".pack.tmp";
-  const std::string bak_memo = memo_path + ".pack.bak";
 
   // Removes the temporary files of a failed pack and adds what could not be removed.
   const auto fail = [&](const core::Status& cause) {
@@ -875,12 +911,6 @@ core::Status Table::pack() {
     return fail(opened.status());
   }
   std::unique_ptr<core::File> out = std::move(*opened);
-  // The new file carries the exclusive mode lock before it takes the table's name, so
-  // nobody can open the packed table in between.
-  core::Status s = out->try_lock(dbf::kModeRegionOffset, 1, core::LockKind::kExclusive);
-  if (!s.ok()) {
-    return fail(s);
-  }
   std::unique_ptr<MemoFile> new_memo;
   if (rewrite_memo) {
     auto created = MemoFile::create_fpt(env_, tmp_memo, memo_->block_size(), true);
@@ -890,7 +920,7 @@ core::Status Table::pack() {
     new_memo = std::move(*created);
   }
   std::string header(header_length_, '\0');
-  s = read_exact(*file_, 0, header.data(), header.size(), "the header");
+  core::Status s = read_exact(*file_, 0, header.data(), header.size(), "the header");
   if (!s.ok()) {
     return fail(s);
   }
@@ -954,66 +984,43 @@ core::Status Table::pack() {
   encode_last_update(core::Date::today(), &header[dbf::kYearOffset]);
   put_u32(&header[dbf::kRecordCountOffset], live);
   s = out->write(0, header.data(), header.size());
-  if (s.ok()) {
-    s = out->sync();
-  }
   if (!s.ok()) {
     return fail(s);
   }
+  out.reset();
   new_memo.reset();
 
-  // Renames: old memo aside, new memo in, new table in, old memo away. Each failure
-  // puts back what was moved.
+  // One step puts both files in place (it syncs them first); the new table file comes
+  // back holding the exclusive mode lock, so nobody opens the packed table before this
+  // object has it.
+  std::vector<FileSwap> swaps;
   if (rewrite_memo) {
-    s = env_.rename(memo_path, bak_memo);
-    if (!s.ok()) {
-      return fail(s);
-    }
-    s = env_.rename(tmp_memo, memo_path);
-    if (!s.ok()) {
-      const core::Status back = env_.rename(bak_memo, memo_path);
-      core::Status f = fail(s);
-      if (!back.ok()) {
-        return {s.code(), f.message() + "; but the memo file could not be put back from " +
-                              bak_memo + " (" + back.message() + ")"};
-      }
-      return f;
-    }
+    swaps.push_back({memo_path, tmp_memo});
   }
-  s = env_.rename(tmp, path_);
-  if (!s.ok()) {
-    if (rewrite_memo) {
-      core::Status back = env_.rename(memo_path, tmp_memo);
-      if (back.ok()) {
-        back = env_.rename(bak_memo, memo_path);
-      }
-      core::Status f = fail(s);
-      if (!back.ok()) {
-        return {s.code(), f.message() + "; but the old memo file could not be put back from " +
-                              bak_memo + " (" + back.message() + ")"};
-      }
-      return f;
+  swaps.push_back({path_, tmp});
+  bool committed = false;
+  auto replaced = replace_table_files(env_, path_, swaps, &committed);
+  if (!replaced.ok()) {
+    if (!committed) {
+      return fail(replaced.status());
     }
-    return fail(s);
+    unusable_ = {replaced.status().code(),
+                 path_ +
+                     ": the pack is committed but not finished, so this view of the table "
+                     "can no longer be written; close it and open it again: " +
+                     replaced.status().message()};
+    return unusable_;
   }
-  // The packed files are in place from here on.
-  core::Status tail;
-  INV_RETURN_IF_ERROR(swap_in(std::move(out)));
+  INV_RETURN_IF_ERROR(swap_in(std::move(*replaced)));
   if (rewrite_memo) {
     memo_.reset();
-    core::Status r = env_.remove(bak_memo);
-    if (!r.ok()) {
-      tail = {r.code(), path_ + ": packed, but the old memo file " + bak_memo +
-                            " could not be removed: " + r.message()};
-    }
     core::Status m = open_memo_file(true);
     if (!m.ok()) {
       return {m.code(),
               path_ + ": packed, but the new memo file could not be opened: " + m.message()};
     }
   }
-  core::Status observers = notify_rewrite(RewriteKind::kPack);
-  return tail.ok() ? observers : tail;
+  return notify_rewrite(RewriteKind::kPack);
 }
 
 core::Status Table::zap() {
@@ -1254,6 +1261,11 @@ std::shared_ptr<Table> Catalog::find_open(const std::string& path) {
 core::Result<std::shared_ptr<Table>> Catalog::open(const std::string& path,
                                                    const OpenOptions& options) {
   auto found = core::find_file(env_, path);
+  if (!found.ok() && env_.exists(replacement_intent_path(path))) {
+    // Killed while putting a new table in place of a missing one.
+    INV_RETURN_IF_ERROR(finish_replacement(env_, path).status());
+    found = core::find_file(env_, path);
+  }
   if (!found.ok()) {
     return core::Status::NotFound(path + ": no such table");
   }

@@ -71,6 +71,7 @@ struct OpenOptions {
 struct TableWarning {
   enum class Kind {
     kCountPastEnd,            // header count exceeds the records in the file
+    kRecordsPastCount,        // whole records after the counted ones (a torn append)
     kMissingStructuralIndex,  // byte 28 bit 0 set but no .cdx beside the table
   };
   Kind kind;
@@ -157,6 +158,15 @@ class Table {
   uint32_t record_count() const { return record_count_; }
   // The count stored in the header as of the last refresh.
   uint32_t header_record_count() const { return header_count_; }
+  // Whole records the file holds (its size past the header, in records) as of the
+  // last refresh; more than the header count when an append on another workstation
+  // wrote its record but not yet its count, or died in between.
+  uint32_t file_record_count() const { return file_records_; }
+  // True while the file holds whole records after the counted ones and the first of
+  // them starts with a deleted flag (' ' or '*'): the records of an append whose count
+  // was never written. Appends and pack are then refused (they would write over or
+  // drop them) until the count is repaired; reading sees the counted records.
+  bool records_past_count() const { return records_past_count_; }
   uint16_t header_length() const { return header_length_; }
   uint16_t record_length() const { return record_length_; }
   core::Date last_update() const { return last_update_; }
@@ -206,9 +216,10 @@ class Table {
   // Appends a record with `values` (other fields blank) and returns its number.
   // kInvalidArgument / kOverflow for a value the field cannot take (nothing written);
   // kLocked when another user holds the header or the file lock; kCorruption when,
-  // under the header lock, the header count exceeds the records in the file;
-  // kUnsupported for tables with an autoincrement field; the observers' status when
-  // one refuses.
+  // under the header lock, the header count exceeds the records in the file, or the
+  // file holds records past the count (records_past_count(): the status names the
+  // table and both counts, and nothing is written); kUnsupported for tables with an
+  // autoincrement field; the observers' status when one refuses.
   core::Result<uint32_t> append(std::span<const FieldValue> values);
   core::Result<uint32_t> append_blank() { return append({}); }
   // Appends whole records (record_length() bytes each, deleted flag first, memo fields
@@ -239,9 +250,14 @@ class Table {
   core::Status set_structural_index_flag(bool on);
 
   // Drops deleted records and compacts the memo file (FPT; a .DBT is kept as it is).
-  // The new table and memo file are written under temporary names and renamed into
-  // place; on failure the old files stay (or the Status names what is left). kInUse
-  // unless the table is open exclusively.
+  // The new table and memo file are written under temporary names and put in place by
+  // replace_table_files() (replace_files.h), so a pack killed at any point leaves the
+  // old pair or the new pair. kInUse unless the table is open exclusively; kCorruption
+  // while records_past_count() (nothing written). A failure before the new files are
+  // committed says "pack failed, the table is unchanged" (the temporary files are
+  // removed, or the Status names them); one after it says the pack is committed, and
+  // this object then refuses every write (its files are no longer the table's): close
+  // the table, and the next open finishes the pack.
   core::Status pack();
   // Removes every record and empties the memo file. kInUse unless exclusive.
   core::Status zap();
@@ -285,6 +301,8 @@ class Table {
   core::Status update_counts(uint32_t header_count, uint64_t file_size);
   core::Status open_memo_file(bool writable);
   core::Status check_writable() const;
+  // kCorruption naming the table and both counts while records_past_count().
+  core::Status check_no_records_past_count(const std::string& what) const;
   core::Status check_recno(uint32_t recno);
   core::Status read_records(uint32_t first, uint32_t n, char* out);
   uint64_t record_offset(uint32_t recno) const {
@@ -333,6 +351,9 @@ class Table {
   uint8_t code_page_mark_ = 0;
   uint32_t header_count_ = 0;
   uint32_t record_count_ = 0;
+  uint32_t file_records_ = 0;
+  bool records_past_count_ = false;
+  core::Status unusable_;  // set when a pack failed after its commit point
   uint64_t file_size_ = 0;
   core::Date last_update_;
   core::Date date_written_;  // the last-update date this object last wrote

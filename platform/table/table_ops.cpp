@@ -96,15 +96,28 @@ FieldValue blank_value(size_t index) { return FieldValue{index, core::Value(), t
 
 }  // namespace
 
-std::string memo_path_for(const std::string& table_path) {
+std::string companion_path_for(const std::string& table_path, std::string_view ext) {
   const size_t slash = table_path.find_last_of('/');
   const size_t dot = table_path.find_last_of('.');
   const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash);
   const std::string stem = has_ext ? table_path.substr(0, dot) : table_path;
-  const std::string ext = has_ext ? table_path.substr(dot + 1) : std::string();
-  const bool upper = !ext.empty() && std::none_of(ext.begin(), ext.end(),
-                                                  [](char c) { return c >= 'a' && c <= 'z'; });
-  return stem + (upper ? ".FPT" : ".fpt");
+  const std::string table_ext = has_ext ? table_path.substr(dot + 1) : std::string();
+  const bool upper =
+      !table_ext.empty() &&
+      std::none_of(table_ext.begin(), table_ext.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  std::string out = stem + std::string(ext);
+  if (upper) {
+    for (size_t i = stem.size(); i < out.size(); ++i) {
+      if (out[i] >= 'a' && out[i] <= 'z') {
+        out[i] = static_cast<char>(out[i] - 'a' + 'A');
+      }
+    }
+  }
+  return out;
+}
+
+std::string memo_path_for(const std::string& table_path) {
+  return companion_path_for(table_path, ".fpt");
 }
 
 core::Result<FieldValue> convert_value(const core::Value& value, const Field& target,

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/status.h"
@@ -27,8 +28,12 @@ struct CreateOptions {
   bool overwrite = false;
 };
 
-// The memo file name of a new table: the table's stem with ".fpt", upper case when
-// the table's extension is ("RAW.DBF" -> "RAW.FPT").
+// The path of a companion of the table at `table_path`: its stem with `ext` (lower
+// case, with its dot), upper-cased when the table's extension is upper case
+// ("RAW.DBF" with ".fpt" -> "RAW.FPT").
+std::string companion_path_for(const std::string& table_path, std::string_view ext);
+
+// The memo file name of a new table: companion_path_for(table_path, ".fpt").
 std::string memo_path_for(const std::string& table_path);
 
 // Creates an empty table at `path` from `fields` (checked by normalize_specs()).

@@ -82,6 +82,7 @@ void Control::set_read_only(bool on) {
 
 void Control::set_binding(std::string binding) {
   binding_ = std::move(binding);
+  unresolved_reported_ = false;
   if (form_.is_open()) refresh();
 }
 
@@ -128,11 +129,25 @@ void Control::do_click() {
 void Control::show_value(const Value& value) { value_ = value; }
 
 void Control::load_binding() {
-  if (!bound() || form_.data() == nullptr) return;
+  if (!bound()) return;
+  if (form_.data() == nullptr) {
+    report_unresolved(Status::NotFound("the form has no data binding"));
+    return;
+  }
   auto v = form_.data()->get(binding_);
-  if (!v.ok()) return;  // an unresolved binding keeps what the control shows
+  if (!v.ok()) {
+    if (v.status().is(core::StatusCode::kNotFound)) report_unresolved(v.status());
+    return;
+  }
   show_value(*v);
   dirty_ = false;
+}
+
+void Control::report_unresolved(const Status& why) {
+  if (unresolved_reported_ || !form_.is_open()) return;
+  unresolved_reported_ = true;
+  runtime().host().report_error(form_.name() + ": " + name() + " is bound to \"" + binding_ +
+                                "\", which names nothing: " + why.message());
 }
 
 bool Control::store() {
@@ -255,8 +270,8 @@ void TextBox::show_value(const Value& value) {
 }
 
 void TextBox::load_binding() {
-  if (!bound() || form().data() == nullptr) return;
-  configure();
+  if (!bound()) return;
+  if (form().data() != nullptr) configure();
   Control::load_binding();
 }
 

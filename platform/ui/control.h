@@ -181,6 +181,10 @@ class Control {
   virtual bool store();
   // Shows the binding's value again.
   virtual void load_binding();
+  // An open form's control whose binding names nothing its form's data knows (or a
+  // form without data): the host is told once per binding (Host::report_error; the
+  // headless host fails the test), and the control keeps what it shows.
+  void report_unresolved(const core::Status& why);
 
   // The user changed the value: marks it changed, fires the interactive change handler
   // and asks for a redraw.
@@ -214,6 +218,7 @@ class Control {
   int tab_index_ = 0;
   bool tab_stop_ = true;
   std::string binding_;
+  bool unresolved_reported_ = false;
 };
 
 class Label : public Control {

@@ -65,7 +65,12 @@ void Grid::set_rows(RowSource* rows) {
 }
 
 void Grid::load_binding() {
-  if (!alias_.empty() && form().data() != nullptr) rows_ = form().data()->rows(alias_);
+  if (!alias_.empty()) {
+    rows_ = form().data() != nullptr ? form().data()->rows(alias_) : nullptr;
+    if (rows_ == nullptr) {
+      report_unresolved(core::Status::NotFound("no view of the alias " + alias_ + " is open"));
+    }
+  }
   editing_ = false;
 }
 

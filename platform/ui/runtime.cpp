@@ -34,8 +34,15 @@ Runtime::~Runtime() {
   owned_.clear();
 }
 
-void Runtime::register_routine(std::string name, Routine routine) {
+void Runtime::add_routine(std::string name, CheckedRoutine routine) {
   routines_[fold_name(name)] = std::move(routine);
+}
+
+void Runtime::report_failure(std::string_view name, const Status& status) {
+  if (status.ok() || !failure_reporter_) return;
+  // A copy: the reporter may show a box whose answer replaces the reporter.
+  const FailureReporter reporter = failure_reporter_;
+  reporter(name, status);
 }
 
 bool Runtime::has_routine(std::string_view name) const {
@@ -45,12 +52,15 @@ bool Runtime::has_routine(std::string_view name) const {
 Status Runtime::run_routine(std::string_view name) {
   auto it = routines_.find(fold_name(name));
   if (it == routines_.end()) {
-    return Status::NotFound("routine \"" + std::string(name) + "\" not found");
+    Status missing = Status::NotFound("routine \"" + std::string(name) + "\" not found");
+    report_failure(name, missing);
+    return missing;
   }
   // A copy: the routine may re-register itself or others while it runs.
-  Routine routine = it->second;
-  routine();
-  return Status::Ok();
+  CheckedRoutine routine = it->second;
+  Status s = routine();
+  report_failure(name, s);
+  return s;
 }
 
 void Runtime::register_form(std::string name, FormFactory factory) {
@@ -64,7 +74,9 @@ bool Runtime::has_form(std::string_view name) const {
 core::Result<Value> Runtime::open_form(std::string_view name) {
   auto it = factories_.find(fold_name(name));
   if (it == factories_.end()) {
-    return Status::NotFound("form \"" + std::string(name) + "\" not found");
+    Status missing = Status::NotFound("form \"" + std::string(name) + "\" not found");
+    report_failure(name, missing);
+    return missing;
   }
   FormFactory factory = it->second;
   std::unique_ptr<Form> form = factory(*this);

@@ -24,12 +24,14 @@
 // runs the nested input loop (Host::run_modal). Modal forms nest to any depth.
 #pragma once
 
+#include <concepts>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/status.h"
@@ -57,6 +59,11 @@ class LayoutStore {
 class Runtime {
  public:
   using Routine = std::function<void()>;
+  // A routine whose failure the runtime reports (see set_failure_reporter).
+  using CheckedRoutine = std::function<core::Status()>;
+  // Told of every failure run_routine and open_form return: an unknown name, or a
+  // checked routine's failure. `name` is the routine's or form's name.
+  using FailureReporter = std::function<void(std::string_view name, const core::Status&)>;
   using FormFactory = std::function<std::unique_ptr<Form>(Runtime&)>;
 
   explicit Runtime(Host& host);
@@ -68,7 +75,20 @@ class Runtime {
 
   // Routines and forms by name (names ignore case). run_routine and open_form return
   // kNotFound for an unknown name, without running anything.
-  void register_routine(std::string name, Routine routine);
+  // `routine` returns nothing (it reports its own failures) or a core::Status (a
+  // checked routine: run_routine returns it and reports a failure).
+  template <typename F>
+    requires std::invocable<F&>
+  void register_routine(std::string name, F routine) {
+    if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+      add_routine(std::move(name), [routine = std::move(routine)]() mutable {
+        routine();
+        return core::Status::Ok();
+      });
+    } else {
+      add_routine(std::move(name), CheckedRoutine(std::move(routine)));
+    }
+  }
   bool has_routine(std::string_view name) const;
   core::Status run_routine(std::string_view name);
   void register_form(std::string name, FormFactory factory);
@@ -76,6 +96,12 @@ class Runtime {
   // Makes the named form and shows it (owned by the runtime from then on); the result
   // is the form's result for a modal form, null for a modeless one.
   core::Result<core::Value> open_form(std::string_view name);
+  // Where failures of run_routine and open_form go besides their result (the run's
+  // error log and a stop box, as the program sets it); none by default. A form that
+  // its load or init refused is no failure here: it showed its own reason.
+  void set_failure_reporter(FailureReporter reporter) { failure_reporter_ = std::move(reporter); }
+  // Hands `status` to the failure reporter (nothing without one, or for an Ok status).
+  void report_failure(std::string_view name, const core::Status& status);
 
   // Shows `form`: load, controls read their values, init, the form below deactivates,
   // the host shows it, activate, the first control takes the focus. A modal form runs
@@ -186,6 +212,7 @@ class Runtime {
   std::optional<core::Status> perform(const MenuAction& action);
   friend class Form;
 
+  void add_routine(std::string name, CheckedRoutine routine);
   void request_redraw(Form& form);
   void deliver_redraws();
   void drain_keyboard();
@@ -198,7 +225,8 @@ class Runtime {
   std::vector<std::unique_ptr<Form>> owned_;
   std::vector<std::unique_ptr<Form>> graveyard_;
   std::vector<Form*> pending_redraws_;
-  std::map<std::string, Routine> routines_;
+  std::map<std::string, CheckedRoutine> routines_;
+  FailureReporter failure_reporter_;
   std::map<std::string, FormFactory> factories_;
   KeyBindings bindings_;
   KeyboardBuffer buffer_;

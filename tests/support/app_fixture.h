@@ -16,13 +16,16 @@
 #include <vector>
 
 #include "app/libs/schema.h"
+#include "app/libs/program.h"
 #include "app/temp/hvljv9_app.h"
 #include "platform/core/env.h"
 #include "platform/core/value.h"
 #include "platform/data/mem_file.h"
 #include "platform/table/table.h"
+#include "platform/table/table_ops.h"
 #include "platform/ui/headless_host.h"
 #include "platform/ui/runtime.h"
+#include "tests/support/test_util.h"
 
 namespace testing_support {
 
@@ -48,12 +51,12 @@ class AppFixture {
     for (const auto& v : extra) vars.push_back(v);
     for (const auto& [name, value] : vars) EXPECT_TRUE(mem.set(name, value).ok()) << name;
     EXPECT_TRUE(mem.write(env_, folder_ + "/control.mem").ok());
-    temp::StartOptions options;
+    libs::StartOptions options;
     options.env = &env_;
     options.folder = folder_;
     options.workstation = "TESTSTATION";
     options.temp_folder = folder_ + "/";
-    program_ = std::make_unique<temp::Program>(runtime_, options);
+    program_ = std::make_unique<libs::Program>(runtime_, options);
     EXPECT_TRUE(program_->restore_configuration());
   }
 
@@ -64,7 +67,7 @@ class AppFixture {
   core::Env& env() { return env_; }
   ui::HeadlessHost& host() { return host_; }
   ui::Runtime& runtime() { return runtime_; }
-  temp::Program& program() { return *program_; }
+  libs::Program& program() { return *program_; }
   table::Catalog& catalog() { return program_->catalog(); }
   const std::string& folder() const { return folder_; }
   std::string data_dir() const { return folder_ + "/data/"; }
@@ -86,6 +89,21 @@ class AppFixture {
     const std::string path = table_path(name);
     EXPECT_TRUE(app::schema::write_template(catalog(), *def, path).ok()) << name;
     return path;
+  }
+
+  // Builds the index tags of an installed table's structure.
+  void index(const std::string& name) {
+    const app::schema::TableDef* def = app::schema::find_table(name);
+    ASSERT_NE(def, nullptr) << name;
+    std::vector<table::TagDefinition> tags;
+    for (const auto& t : def->tags) {
+      tags.emplace_back(t.name, t.key, t.for_clause, table::TagKind::kRegular, t.descending);
+    }
+    table::OpenOptions exclusive;
+    exclusive.mode = table::ShareMode::kExclusive;
+    auto t = catalog().open(table_path(name), exclusive);
+    ASSERT_TRUE(t.ok()) << t.status().to_string();
+    ASSERT_TRUE(table::create_tags(**t, *catalog().key_compiler(), tags).ok()) << name;
   }
 
   // Appends one record to an installed table, fields by name.
@@ -111,7 +129,23 @@ class AppFixture {
   std::vector<std::string> failures_;
   ui::HeadlessHost host_;
   ui::Runtime runtime_;
-  std::unique_ptr<temp::Program> program_;
+  std::unique_ptr<libs::Program> program_;
+};
+
+// The base of tests of the form bases: a working folder on disk (tables the peer
+// process can open), its run, and the run's parts under short names. A test fails at
+// its end when the host recorded a failure.
+class DiskAppTest : public ::testing::Test {
+ protected:
+  void TearDown() override { EXPECT_TRUE(failures_.empty()) << failures_.front(); }
+
+  TempDir folder_;
+  AppFixture app_{*core::posix_env(), folder_.path().string() + "/run"};
+  libs::Program& program_ = app_.program();
+  table::Catalog& catalog_ = app_.catalog();
+  ui::HeadlessHost& host_ = app_.host();
+  ui::Runtime& rt_ = app_.runtime();
+  const std::vector<std::string>& failures_ = app_.failures();
 };
 
 }  // namespace testing_support

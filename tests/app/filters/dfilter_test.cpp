@@ -45,7 +45,7 @@ std::string rtrim(std::string s) {
 
 class DfilterTest : public ::testing::Test {
  protected:
-  DfilterTest() : app_(env_, kFolder) { temp::register_filters(app_.program()); }
+  DfilterTest() : app_(env_, kFolder) {}
 
   void TearDown() override { EXPECT_TRUE(app_.failures().empty()) << app_.failures().front(); }
 

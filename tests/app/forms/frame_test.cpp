@@ -9,23 +9,16 @@
 #include "platform/table/table.h"
 #include "platform/ui/headless_host.h"
 #include "platform/ui/runtime.h"
+#include "tests/support/app_fixture.h"
+#include "tests/support/test_util.h"
 
 namespace {
 
-class FrameTest : public ::testing::Test {
- protected:
-  FrameTest() : host_([this](const std::string& m) { failures_.push_back(m); }), rt_(host_) {}
-  void TearDown() override { EXPECT_TRUE(failures_.empty()) << failures_.front(); }
-
-  table::Catalog catalog_{*core::posix_env()};
-  std::vector<std::string> failures_;
-  ui::HeadlessHost host_;
-  ui::Runtime rt_;
-};
+class FrameTest : public testing_support::DiskAppTest {};
 
 class TwoPages : public libs::qmframe {
  public:
-  TwoPages(ui::Runtime& rt, table::Catalog& catalog) : qmframe(rt, "forms/testraww", catalog) {
+  explicit TwoPages(libs::Program& program) : qmframe(program, "forms/testraww") {
     ui::Page& one = qmframe1->add_page("page1", "Item");
     ui::Page& two = qmframe1->add_page("page2", "Vendors");
     add<ui::TextBox>("first", ui::Rect{16, 48, 100, 24}, &one);
@@ -36,7 +29,7 @@ class TwoPages : public libs::qmframe {
 };
 
 TEST_F(FrameTest, QmframeCarriesTheBarAndThePagesTheFormAdds) {
-  TwoPages form(rt_, catalog_);
+  TwoPages form(program_);
   rt_.handle_input([&] { rt_.show(form); });
   ASSERT_TRUE(form.is_open());
   EXPECT_EQ(form.qmframe1->page_count(), 2);

@@ -13,6 +13,7 @@
 #include "platform/ui/headless_host.h"
 #include "platform/ui/runtime.h"
 #include "tests/support/peer_process.h"
+#include "tests/support/app_fixture.h"
 #include "tests/support/test_util.h"
 
 namespace {
@@ -24,9 +25,8 @@ core::Value num(int64_t i) { return core::Value::number(core::Decimal::from_int(
 // lines.dbf TAGNUM C(10), LINE N(4):  1 A100 1
 class TestForm : public libs::qmform {
  public:
-  TestForm(ui::Runtime& rt, table::Catalog& catalog, std::string dir,
-           std::string name = "forms/testraw")
-      : qmform(rt, std::move(name), catalog), dir_(std::move(dir)) {
+  TestForm(libs::Program& program, std::string dir, std::string name = "forms/testraw")
+      : qmform(program, std::move(name)), dir_(std::move(dir)) {
     Label1->set_caption("Inventory Master File");
     add<ui::TextBox>("tagnum", ui::Rect{8, 40, 100, 24}).set_binding("items.tagnum");
   }
@@ -45,9 +45,8 @@ class TestForm : public libs::qmform {
   std::string dir_;
 };
 
-class QmformTest : public ::testing::Test {
+class QmformTest : public testing_support::DiskAppTest {
  protected:
-  QmformTest() : host_([this](const std::string& m) { failures_.push_back(m); }), rt_(host_) {}
 
   void SetUp() override {
     make("items.dbf", {{"TAGNUM", table::FieldType::kCharacter, 10},
@@ -56,11 +55,10 @@ class QmformTest : public ::testing::Test {
     make("lines.dbf", {{"TAGNUM", table::FieldType::kCharacter, 10},
                        {"LINE", table::FieldType::kNumeric, 4}},
          {{"A100", 1}});
-    form_ = std::make_unique<TestForm>(rt_, catalog_, dir());
+    form_ = std::make_unique<TestForm>(program_, dir());
     rt_.handle_input([&] { rt_.show(*form_); });
     ASSERT_TRUE(form_->is_open());
   }
-  void TearDown() override { EXPECT_TRUE(failures_.empty()) << failures_.front(); }
 
   std::string dir() const { return folder_.path().string(); }
   void make(const std::string& name, std::vector<table::FieldSpec> fields,
@@ -90,11 +88,6 @@ class QmformTest : public ::testing::Test {
     return host_.messages().empty() ? none : host_.messages().back();
   }
 
-  testing_support::TempDir folder_;
-  table::Catalog catalog_{*core::posix_env()};
-  std::vector<std::string> failures_;
-  ui::HeadlessHost host_;
-  ui::Runtime rt_;
   std::unique_ptr<TestForm> form_;
 };
 
@@ -218,7 +211,7 @@ TEST_F(QmformTest, ClosingWhileEditingAsksSaveDiscardOrCancel) {
   EXPECT_FALSE(form_->is_open());
   EXPECT_EQ(on_disk(1), "5");
 
-  TestForm second(rt_, catalog_, dir());
+  TestForm second(program_, dir());
   rt_.handle_input([&] { rt_.show(second); });
   host_.form("forms/testraw").click("cmdedit");
   ASSERT_TRUE(second.data()->set("items.qty", num(60)).ok());
@@ -313,14 +306,11 @@ TEST_F(QmformTest, RowsReadAnyRowAndLeaveThePointerWhereItStood) {
 }
 
 TEST_F(QmformTest, OpensMaximisedOnlyWhenTheProgramFolderHoldsTheMarker) {
-  EXPECT_EQ(form_->window_state(), ui::WindowState::kNormal) << "no program folder given";
   for (const bool marker : {false, true}) {
-    testing_support::TempDir program;
     if (marker) {
-      ASSERT_TRUE(core::write_file_atomic(*core::posix_env(), program.file("maxk"), "").ok());
+      ASSERT_TRUE(core::write_file_atomic(app_.env(), app_.folder() + "/MAXK", "").ok());
     }
-    TestForm f(rt_, catalog_, dir(), marker ? "forms/withmaxk" : "forms/withoutmaxk");
-    f.set_program_folder(core::posix_env(), program.path().string());
+    TestForm f(program_, dir(), marker ? "forms/withmaxk" : "forms/withoutmaxk");
     rt_.handle_input([&] { rt_.show(f); });
     ASSERT_TRUE(f.is_open());
     EXPECT_EQ(f.window_state(),

@@ -14,6 +14,7 @@
 #include "platform/table/table_ops.h"
 #include "platform/ui/headless_host.h"
 #include "platform/ui/runtime.h"
+#include "tests/support/app_fixture.h"
 #include "tests/support/test_util.h"
 
 namespace {
@@ -49,16 +50,24 @@ constexpr const char* kLayout = R"({
 
 class ReportDialog : public libs::rptform {
  public:
-  ReportDialog(ui::Runtime& rt, table::Catalog& catalog, data::Variables& vars)
-      : rptform(rt, "forms/testrpt", catalog, &vars) {
+  ReportDialog(libs::Program& program, std::string items)
+      : rptform(program, "forms/testrpt"), items_(std::move(items)) {
     Label1->set_caption("Inventory Report Selection");
     add<ui::TextBox>("pdffilename", ui::Rect{8, 40, 300, 24});
+    add<ui::TextBox>("txttagnum", ui::Rect{8, 70, 120, 24}).set_binding("items.tagnum");
+    add<ui::TextBox>("txtcompany", ui::Rect{8, 100, 300, 24}).set_binding("cfcompany");
   }
+
+ protected:
+  // The dialog's own table opens with it, before its controls read their bindings.
+  bool load() override { return session().use(items_).ok() && rptform::load(); }
+
+ private:
+  std::string items_;
 };
 
-class RptformTest : public ::testing::Test {
+class RptformTest : public testing_support::DiskAppTest {
  protected:
-  RptformTest() : host_([this](const std::string& m) { failures_.push_back(m); }), rt_(host_) {}
 
   void SetUp() override {
     const std::string items = folder_.file("items.dbf");
@@ -78,14 +87,12 @@ class RptformTest : public ::testing::Test {
     }
     ASSERT_TRUE(core::write_file_atomic(env(), folder_.file("itemlist.json"), kLayout).ok());
     ASSERT_TRUE(vars_.set_or_create("cfcompany", core::Value::text("Demo County")).ok());
-    form_ = std::make_unique<ReportDialog>(rt_, catalog_, vars_);
-    ASSERT_TRUE(form_->session().use(items).ok());
+    form_ = std::make_unique<ReportDialog>(program_, items);
     form_->set_output(&env(), dir(), dir(), &renderer_);
     form_->ReportFileName = "ITEMLIST ";
     rt_.handle_input([&] { rt_.show(*form_); });
     ASSERT_TRUE(form_->is_open());
   }
-  void TearDown() override { EXPECT_TRUE(failures_.empty()) << failures_.front(); }
 
   core::Env& env() { return *core::posix_env(); }
   std::string dir() const { return folder_.path().string(); }
@@ -99,13 +106,8 @@ class RptformTest : public ::testing::Test {
     return st;
   }
 
-  testing_support::TempDir folder_;
-  table::Catalog catalog_{*core::posix_env()};
-  data::Variables vars_;
+  data::Variables& vars_ = program_.vars();
   RecordingRenderer renderer_{*core::posix_env()};
-  std::vector<std::string> failures_;
-  ui::HeadlessHost host_;
-  ui::Runtime rt_;
   std::unique_ptr<ReportDialog> form_;
 };
 
@@ -164,6 +166,18 @@ TEST_F(RptformTest, XlsoutSavesANamedWorkbookAndSaysSo) {
   EXPECT_EQ(dump.output.substr(0, dump.output.find('\n')), "A B");
   EXPECT_NE(dump.output.find("A100"), std::string::npos) << dump.output;
   EXPECT_NE(dump.output.find("A200"), std::string::npos) << dump.output;
+}
+
+// The dialog's controls read its session: a field of its table and a run-wide variable.
+TEST_F(RptformTest, BoundControlsShowTheDialogsRecordAndVariables) {
+  auto driver = host_.form("forms/testrpt");
+  EXPECT_EQ(driver.text("txttagnum"), "A100      ");
+  EXPECT_EQ(driver.text("txtcompany").substr(0, 11), "Demo County");
+  rt_.handle_input([&] {
+    ASSERT_TRUE(form_->session().find("items")->skip(1).ok());
+    form_->refresh();
+  });
+  EXPECT_EQ(driver.text("txttagnum"), "A200      ");
 }
 
 TEST_F(RptformTest, F10OnADialogWithoutPopUpsDoesNothing) {

@@ -8,6 +8,7 @@
 
 // The data headers come before Qt's: Qt defines the word `emit` as a macro.
 #include "app/libs/quillmere.h"
+#include "app/libs/program.h"
 #include "app/libs/quillmere_rpt.h"
 #include "platform/core/env.h"
 #include "platform/table/table.h"
@@ -33,8 +34,8 @@ using testing_support::review_dir;
 
 class ItemForm : public libs::qmform {
  public:
-  ItemForm(ui::Runtime& rt, table::Catalog& catalog, std::string path)
-      : qmform(rt, "forms/rinvloc", catalog), path_(std::move(path)) {
+  ItemForm(libs::Program& program, std::string path)
+      : qmform(program, "forms/rinvloc"), path_(std::move(path)) {
     set_caption("RINVLOC");
     set_rect(ui::Rect{0, 0, 660, 480});
     Label1->set_caption("Inventory Location File");
@@ -52,7 +53,7 @@ class ItemForm : public libs::qmform {
 
 class PrintDialog : public libs::rptform {
  public:
-  PrintDialog(ui::Runtime& rt, table::Catalog& catalog) : rptform(rt, "forms/rptloc", catalog) {
+  explicit PrintDialog(libs::Program& program) : rptform(program, "forms/rptloc") {
     set_caption("Location Report");
     set_rect(ui::Rect{0, 0, 420, 200});
     Label1->set_caption("Location Report Selection");
@@ -82,7 +83,16 @@ TEST(AppReview, FormBasesWithTheRecordBarAndAReportDialog) {
   std::unique_ptr<QApplication> app = testing_support::review_application();
 
   testing_support::TempDir folder;
-  table::Catalog catalog(*core::posix_env());
+  qtui::HostOptions options;
+  qtui::QtHost host(options);
+  ui::Runtime runtime(host);
+  libs::StartOptions start;
+  start.env = core::posix_env();
+  start.folder = folder.path().string();
+  start.workstation = "REVIEWUSER";
+  start.temp_folder = folder.path().string() + "/";
+  libs::Program program(runtime, start);
+  table::Catalog& catalog = program.catalog();
   const std::string path = folder.file("rinvloc.dbf");
   ASSERT_TRUE(table::create_table(catalog, path,
                                   {{"LOC", table::FieldType::kCharacter, 10},
@@ -97,15 +107,12 @@ TEST(AppReview, FormBasesWithTheRecordBarAndAReportDialog) {
                     .ok());
   }
 
-  qtui::HostOptions options;
-  qtui::QtHost host(options);
-  ui::Runtime runtime(host);
-  ItemForm entry(runtime, catalog, path);
+  ItemForm entry(program, path);
   host.input([&] { runtime.show(entry); });
   ASSERT_TRUE(entry.is_open());
   save_window(host, entry, QStringLiteral("app_qmform.png"));
 
-  PrintDialog dialog(runtime, catalog);
+  PrintDialog dialog(program);
   host.input([&] { runtime.show(dialog); });
   ASSERT_TRUE(dialog.is_open());
   save_window(host, dialog, QStringLiteral("app_rptform.png"));

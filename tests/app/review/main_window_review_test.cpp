@@ -3,15 +3,19 @@
 // <build>/review/app_main_window.png (or into INV_REVIEW_DIR).
 #include <gtest/gtest.h>
 
+#include <memory>
+
+// The data headers come before Qt's: Qt defines the word `emit` as a macro.
+#include "app/libs/program.h"
+#include "app/temp/hvljv9_app.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
 #include <QTest>
-#include <memory>
 
-#include "app/temp/hvljv9_app.h"
 #include "platform/core/memory_env.h"
 #include "platform/data/mem_file.h"
 #include "platform/qtui/application.h"
@@ -39,10 +43,10 @@ TEST(AppReview, MainWindowWithTheProgramsMenu) {
   options.caption = "Orvantis 9.0 by Quillmere, Inc.";
   qtui::QtHost host(options);
   ui::Runtime runtime(host);
-  temp::Program program(runtime, temp::StartOptions{&env, "/run", "REVIEWUSER", "/tmp/", nullptr});
-  temp::Program::Outcome outcome = temp::Program::Outcome::kEnded;
-  host.input([&] { outcome = program.hvljv9_app(); });
-  ASSERT_EQ(outcome, temp::Program::Outcome::kRunning);
+  libs::Program program(runtime, libs::StartOptions{&env, "/run", "REVIEWUSER", "/tmp/", nullptr});
+  temp::Outcome outcome = temp::Outcome::kEnded;
+  host.input([&] { outcome = temp::hvljv9_app(program); });
+  ASSERT_EQ(outcome, temp::Outcome::kRunning);
   ASSERT_NE(runtime.menu(), nullptr);
 
   qtui::MainWindow& main = host.main_window();

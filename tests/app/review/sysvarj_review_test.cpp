@@ -8,6 +8,7 @@
 // The data headers come before Qt's: Qt defines the word `emit` as a macro.
 #include "app/forms/sysvarj.h"
 #include "app/libs/schema.h"
+#include "app/libs/program.h"
 #include "app/temp/hvljv9_app.h"
 #include "platform/core/env.h"
 #include "platform/core/memory_env.h"
@@ -57,18 +58,17 @@ TEST(AppReview, SystemVariables) {
   qtui::HostOptions options;
   qtui::QtHost host(options);
   ui::Runtime runtime(host);
-  temp::StartOptions start;
+  libs::StartOptions start;
   start.env = &env;
   start.folder = "/run";
   start.workstation = "REVIEWUSER";
   start.temp_folder = "/tmp/";
-  temp::Program program(runtime, start);
+  libs::Program program(runtime, start);
   ASSERT_TRUE(program.restore_configuration());
   const app::schema::TableDef* counter = app::schema::find_table("hvljpono");
   ASSERT_NE(counter, nullptr);
   ASSERT_TRUE(
       app::schema::write_template(program.catalog(), *counter, "/run/data/hvljpono.dbf").ok());
-  forms::register_sysvarj(program);
 
   host.input([&] { ASSERT_TRUE(runtime.open_form("forms/sysvarj").ok()); });
   ui::Form* form = runtime.find_form("forms/sysvarj");

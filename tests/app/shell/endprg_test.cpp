@@ -12,6 +12,7 @@
 
 #include "app/libs/quillmere.h"
 #include "app/libs/schema.h"
+#include "app/libs/program.h"
 #include "app/temp/hvljv9_app.h"
 #include "platform/core/env.h"
 #include "platform/data/session.h"
@@ -33,8 +34,8 @@ core::Value num(int64_t n) { return core::Value::number(core::Decimal::from_int(
 // An entry form holding `raw` in item-and-location order, table-buffered.
 class HoldingForm : public libs::qmform {
  public:
-  HoldingForm(temp::Program& program, std::string raw)
-      : qmform(program.runtime(), "forms/holding", program.catalog(), &program.vars()),
+  HoldingForm(libs::Program& program, std::string raw)
+      : qmform(program, "forms/holding"),
         raw_(std::move(raw)) {}
 
  protected:
@@ -80,11 +81,11 @@ TEST(EndprgTest, AltF1InAModalDialogClosesEveryTableUnchangedAndEndsTheRun) {
   }
   const std::string before = testing_support::read_bytes(raw);
 
-  temp::Program& program = app.program();
+  libs::Program& program = app.program();
   ui::Runtime& rt = app.runtime();
-  temp::Program::Outcome outcome = temp::Program::Outcome::kEnded;
-  rt.handle_input([&] { outcome = program.hvljv9_app(); });
-  ASSERT_EQ(outcome, temp::Program::Outcome::kRunning);
+  temp::Outcome outcome = temp::Outcome::kEnded;
+  rt.handle_input([&] { outcome = temp::hvljv9_app(program); });
+  ASSERT_EQ(outcome, temp::Outcome::kRunning);
 
   // The entry form is editing: a changed quantity, a changed key, a pending deletion
   // and a pending append; the main session holds the table too.
@@ -105,9 +106,9 @@ TEST(EndprgTest, AltF1InAModalDialogClosesEveryTableUnchangedAndEndsTheRun) {
   data::UseOptions shared;
   shared.alias = "rawmain";
   ASSERT_TRUE(is_ok(program.main_session().use(raw, shared)));
-  // A routine's own session, tracked by the run.
+  // A routine's own session, enrolled with the run.
   data::Session routine(program.catalog(), &program.vars());
-  program.track_session(routine);
+  data::SessionRegistry::Entry enrolled = program.sessions().enroll(routine);
   shared.alias = "rawwork";
   shared.buffering = data::Buffering::kOptimisticRow;
   ASSERT_TRUE(is_ok(routine.use(raw, shared)));
@@ -125,7 +126,7 @@ TEST(EndprgTest, AltF1InAModalDialogClosesEveryTableUnchangedAndEndsTheRun) {
   EXPECT_TRUE(form.session().aliases().empty());
   EXPECT_TRUE(program.main_session().aliases().empty());
   EXPECT_TRUE(routine.aliases().empty());
-  program.untrack_session(routine);
+  enrolled.reset();
   EXPECT_FALSE(program.lock_held());
   EXPECT_TRUE(app.failures().empty()) << app.failures().front();
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/libs/hvljv9_app.h"
+#include "app/libs/program.h"
 #include "app/temp/hvljv9_app.h"
 #include "platform/core/memory_env.h"
 #include "platform/data/mem_file.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-using Outcome = temp::Program::Outcome;
+using Outcome = temp::Outcome;
 
 const std::string kCaption = "Orvantis 9.0 by Quillmere, Inc.";
 
@@ -41,10 +42,10 @@ class FrameworkBarsTest : public ::testing::Test {
     program_.reset();
     host_ = std::make_unique<ui::HeadlessHost>([this](const std::string& m) { failures_.push_back(m); });
     rt_ = std::make_unique<ui::Runtime>(*host_);
-    program_ = std::make_unique<temp::Program>(
-        *rt_, temp::StartOptions{&env_, "/run", "WS1USER", "/tmp/", nullptr});
+    program_ = std::make_unique<libs::Program>(
+        *rt_, libs::StartOptions{&env_, "/run", "WS1USER", "/tmp/", nullptr});
     Outcome outcome = Outcome::kEnded;
-    rt_->handle_input([&] { outcome = program_->hvljv9_app(); });
+    rt_->handle_input([&] { outcome = temp::hvljv9_app(*program_); });
     ASSERT_EQ(outcome, Outcome::kRunning);
   }
   ui::HeadlessHost& host() { return *host_; }
@@ -74,7 +75,7 @@ class FrameworkBarsTest : public ::testing::Test {
   // Remade by each start().
   std::unique_ptr<ui::HeadlessHost> host_;
   std::unique_ptr<ui::Runtime> rt_;
-  std::unique_ptr<temp::Program> program_;
+  std::unique_ptr<libs::Program> program_;
 };
 
 TEST_F(FrameworkBarsTest, QuickStartAtStartUpOpensTheChosenForm) {
@@ -163,7 +164,7 @@ TEST_F(FrameworkBarsTest, UserLoginEndsTheRunWhenNoUserLogsIn) {
 
 TEST_F(FrameworkBarsTest, UserLoginAgainstAppUserKeepsTheRun) {
   table::Catalog catalog(env_);
-  ASSERT_TRUE(framework::UserStore(catalog, "/run/AppUser", 32)
+  ASSERT_TRUE(framework::UserStore(catalog, "/run/AppUser", {1, 1})
                   .create_with_administrator("garage", "lug nut wrench")
                   .ok());
   start();

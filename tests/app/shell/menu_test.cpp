@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/forms/module_standin.h"
+#include "app/libs/program.h"
 #include "app/temp/hvljv9_app.h"
 #include "platform/core/memory_env.h"
 #include "platform/data/mem_file.h"
@@ -23,7 +24,7 @@ namespace {
 const std::set<std::string> kLanded = {"temp/hvljidx", "forms/sysvarj", "temp/updhvlj",
                                        "temp/chkdata"};
 
-using Outcome = temp::Program::Outcome;
+using Outcome = temp::Outcome;
 
 const std::string kCaption = "Orvantis 9.0 by Quillmere, Inc.";
 
@@ -136,10 +137,10 @@ class MenuTest : public ::testing::Test {
     ASSERT_TRUE(mem.write(env_, "/run/control.mem").ok());
   }
   void start() {
-    program_ = std::make_unique<temp::Program>(
-        rt_, temp::StartOptions{&env_, "/run", "WS1USER", "/tmp/", nullptr});
+    program_ = std::make_unique<libs::Program>(
+        rt_, libs::StartOptions{&env_, "/run", "WS1USER", "/tmp/", nullptr});
     Outcome outcome = Outcome::kEnded;
-    rt_.handle_input([&] { outcome = program_->hvljv9_app(); });
+    rt_.handle_input([&] { outcome = temp::hvljv9_app(*program_); });
     ASSERT_EQ(outcome, Outcome::kRunning);
     ASSERT_NE(rt_.menu(), nullptr);
     // The quick-start picker shows at start-up; these tests start from a bare window.
@@ -159,7 +160,7 @@ class MenuTest : public ::testing::Test {
   std::vector<std::string> failures_;
   ui::HeadlessHost host_;
   ui::Runtime rt_;
-  std::unique_ptr<temp::Program> program_;
+  std::unique_ptr<libs::Program> program_;
 };
 
 void expect_bars(const ui::Popup& popup, const std::vector<BarRow>& rows, const std::string& where) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/libs/hvljv9_app.h"
+#include "app/libs/program.h"
 #include "app/temp/hvljv9_app.h"
 #include "platform/core/date.h"
 #include "platform/core/instance_lock.h"
@@ -21,7 +22,7 @@
 namespace {
 
 using core::Value;
-using Outcome = temp::Program::Outcome;
+using Outcome = temp::Outcome;
 using Kind = ui::HeadlessHost::Message::Kind;
 
 constexpr const char* kFolder = "/run";
@@ -74,21 +75,21 @@ class StartupTest : public ::testing::Test {
                               {"cfsysdate", Value::date(ymd(2001, 1, 1))}});
   }
 
-  temp::Program& program() {
+  libs::Program& program() {
     if (!program_) {
-      temp::StartOptions options;
+      libs::StartOptions options;
       options.env = &env_;
       options.folder = kFolder;
       options.workstation = kStation;
       options.temp_folder = "/tmp/";
       options.splash = &splash_;
-      program_ = std::make_unique<temp::Program>(rt_, options);
+      program_ = std::make_unique<libs::Program>(rt_, options);
     }
     return *program_;
   }
   Outcome start() {
     Outcome outcome = Outcome::kEnded;
-    rt_.handle_input([&] { outcome = program().hvljv9_app(); });
+    rt_.handle_input([&] { outcome = temp::hvljv9_app(program()); });
     return outcome;
   }
   std::string lock_path() const { return std::string(kFolder) + "/QMR" + kStation + ".dbf"; }
@@ -110,7 +111,7 @@ class StartupTest : public ::testing::Test {
   ui::Runtime rt_;
   DriverClock clock_;
   framework::TimedSplash splash_;
-  std::unique_ptr<temp::Program> program_;
+  std::unique_ptr<libs::Program> program_;
 };
 
 TEST_F(StartupTest, RestoresControlTrimsFolderValuesAndSetsRunWideValues) {
@@ -128,7 +129,7 @@ TEST_F(StartupTest, RestoresControlTrimsFolderValuesAndSetsRunWideValues) {
   EXPECT_EQ(vars.get("cfsysdate")->as_date(), core::Date::today());
   EXPECT_EQ(var_text("cfinvloc"), std::string(10, ' '));
   EXPECT_EQ(var_text("hvlmodule"), "QMR");
-  for (std::string_view name : temp::kTrimmedConfig) {
+  for (std::string_view name : libs::kTrimmedConfig) {
     EXPECT_TRUE(vars.exists(name)) << name << " exists even when control.mem lacks it";
   }
   ASSERT_TRUE(vars.holds_object("goApp"));
@@ -159,6 +160,22 @@ TEST_F(StartupTest, MissingControlRefusesTheStart) {
   EXPECT_FALSE(program().lock_held());
 }
 
+// An empty control.mem is one cut off before its first byte: refused as a truncated
+// one is, rather than started with no configuration.
+TEST_F(StartupTest, EmptyOrTruncatedControlRefusesTheStart) {
+  write_mem("control.mem", {{"cfi", text("/d/")}});
+  const std::string whole = *core::read_file(env_, std::string(kFolder) + "/control.mem");
+  for (const std::string& bytes : {std::string(), whole.substr(0, whole.size() / 2)}) {
+    SCOPED_TRACE(bytes.size());
+    ASSERT_TRUE(core::write_file_atomic(env_, std::string(kFolder) + "/control.mem", bytes).ok());
+    host_.answer_box(ui::Answer::kOk);
+    EXPECT_EQ(start(), Outcome::kEnded);
+    ASSERT_FALSE(host_.messages().empty());
+    EXPECT_EQ(host_.messages().back().icon, ui::Icon::kStop);
+    EXPECT_NE(host_.messages().back().text.find("control.mem"), std::string::npos);
+  }
+}
+
 TEST_F(StartupTest, SecondCopyIsRefusedBeforeAnyPasswordPrompt) {
   write_control();
   write_mem("PWORD.MEM", {{"xxpwenter", text("secret")}});
@@ -179,19 +196,19 @@ TEST_F(StartupTest, SecondCopyIsRefusedBeforeAnyPasswordPrompt) {
   EXPECT_TRUE(env_.exists(lock_path()));
   ui::HeadlessHost host([this](const std::string& m) { failures_.push_back(m); });
   ui::Runtime rt(host);
-  temp::Program next(rt, {&env_, kFolder, kStation, "/tmp/", nullptr});
+  libs::Program next(rt, {&env_, kFolder, kStation, "/tmp/", nullptr});
   host.when_opens("forms/password", ui::Script().type("secret{ENTER}"));
   Outcome outcome = Outcome::kEnded;
-  rt.handle_input([&] { outcome = next.hvljv9_app(); });
+  rt.handle_input([&] { outcome = temp::hvljv9_app(next); });
   EXPECT_EQ(outcome, Outcome::kRunning);
   EXPECT_TRUE(next.lock_held());
 
   // Another user on the same machine has a lock file of its own.
   ui::HeadlessHost other_host([this](const std::string& m) { failures_.push_back(m); });
   ui::Runtime other_rt(other_host);
-  temp::Program other(other_rt, {&env_, kFolder, "GARAGE1OTHER", "/tmp/", nullptr});
+  libs::Program other(other_rt, {&env_, kFolder, "GARAGE1OTHER", "/tmp/", nullptr});
   other_host.when_opens("forms/password", ui::Script().type("secret{ENTER}"));
-  other_rt.handle_input([&] { outcome = other.hvljv9_app(); });
+  other_rt.handle_input([&] { outcome = temp::hvljv9_app(other); });
   EXPECT_EQ(outcome, Outcome::kRunning);
 }
 
@@ -310,7 +327,7 @@ TEST_F(StartupTest, NoPicMarkerSetsTheTitleAndNoPicture) {
   EXPECT_EQ(program().main_window().background, "/tmp/HVL.bmp");
   EXPECT_EQ(program().main_window().title, "");
   ASSERT_TRUE(core::write_file_atomic(env_, std::string(kFolder) + "/nopic", "").ok());
-  const temp::MainWindowSetup setup = temp::main_window_setup(env_, kFolder, "/tmp");
+  const libs::MainWindowSetup setup = libs::main_window_setup(env_, kFolder, "/tmp");
   EXPECT_EQ(setup.title, "Quillmere, Inc.");
   EXPECT_EQ(setup.background, "");
 }

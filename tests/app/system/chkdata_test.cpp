@@ -83,7 +83,6 @@ TEST_F(ChkdataTest, TellsWhyTheCheckCouldNotStart) {
 }
 
 TEST_F(ChkdataTest, RegistersTheRoutineAndFindsTheCheckerBesideTheProgram) {
-  temp::register_chkdata(fixture_.program());
   EXPECT_TRUE(fixture_.runtime().has_routine("temp/chkdata"));
   auto checker = temp::tablecheck_program();
   ASSERT_TRUE(checker.ok()) << checker.status().to_string();

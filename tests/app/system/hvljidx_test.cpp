@@ -418,7 +418,6 @@ TEST_F(HvljidxTest, MessagesOfARunWithoutVehicleAndSleg) {
   app_.add("raw", {{"tagnum", T("A")}});
   delete_record(app_, "raw", 1);
   // As the menu runs it.
-  temp::register_hvljidx(app_.program());
   ASSERT_TRUE(status_testing::is_ok(app_.runtime().run_routine("temp/hvljidx")));
   EXPECT_TRUE(app_.failures().empty());
   std::vector<Shown> expected = {nowait("Indexing Filter Definition File -- Please Wait")};
@@ -528,6 +527,49 @@ TEST(HvljidxFaultTest, AFailedWriteLeavesTheTableAndIndexInAgreement) {
       EXPECT_EQ(index->tag_names().size(), def->tags.size());
     }
   }
+}
+
+// A pack that fails with the table unchanged (here its temporary name is taken by a
+// folder): the failure reaches the error report with the table's name, and the table
+// keeps a complete index over its unpacked records; the run goes on to its end.
+// A table whose header count its file cannot hold is reported and keeps its old index.
+TEST_F(HvljidxTest, AFailedPackKeepsAnIndexAndABadCountIsReported) {
+  app_.install("raw");
+  app_.install("rawcat");
+  for (const char* item : {"A1", "B2", "C3", "D4"}) {
+    app_.add("raw", {{"tagnum", T(item)}, {"loc", T("MAIN")}});
+  }
+  app_.add("rawcat", {{"cat", T("BOLTS")}});
+  run();
+  delete_record(app_, "raw", 2);
+  ASSERT_TRUE(status_testing::is_ok(env_.create_dir(app_.data_dir() + "raw.dbf.pack.tmp")));
+  std::string rawcat = *core::read_file(env_, app_.table_path("rawcat"));
+  rawcat.replace(4, 4, std::string(4, '\xFF'));
+  ASSERT_TRUE(
+      status_testing::is_ok(core::write_file_atomic(env_, app_.table_path("rawcat"), rawcat)));
+
+  temp::hvljidx(app_.program());
+  ASSERT_EQ(app_.failures().size(), 2u);
+  const std::string& raw_failure = app_.failures()[0];
+  for (const char* part : {"Inventory Master File (raw)", "pack failed, the table is unchanged",
+                           "its tags were built again"}) {
+    EXPECT_NE(raw_failure.find(part), std::string::npos) << part << " missing from " << raw_failure;
+  }
+  const std::string& cat_failure = app_.failures()[1];
+  for (const char* part : {"Inventory Category File (rawcat)", "counts 4294967295 records",
+                           "Scan and Repair Data Files"}) {
+    EXPECT_NE(cat_failure.find(part), std::string::npos) << part << " missing from " << cat_failure;
+  }
+  EXPECT_EQ(shown(app_).back(), nowait("Indexing completed"));
+
+  auto raw = open_table(app_, "raw");
+  ASSERT_NE(raw, nullptr);
+  EXPECT_EQ(raw->record_count(), 4u);
+  EXPECT_TRUE(raw->has_structural_index_flag());
+  EXPECT_EQ(tag_order(*raw, "tagnum"), (std::vector<uint32_t>{1, 2, 3, 4}));
+  auto cat = open_table(app_, "rawcat");
+  ASSERT_NE(cat, nullptr);
+  EXPECT_EQ(tag_order(*cat, "cat"), (std::vector<uint32_t>{1}));
 }
 
 // Over the real file system: a second process holds tables open; index_dump reads

@@ -420,8 +420,9 @@ TEST_F(UpdateTest, AFailureStopsTheRunWithABoxNamingTheTable) {
 }
 
 // Fault loop over the rebuild of a table with memo fields: failing each file change
-// in turn, the live table and memo file are either exactly as they were (and the
-// failure is reported) or fully rebuilt, and no temporary file is left.
+// in turn, or killing the run after it, the live table and memo file are either
+// exactly as they were or fully rebuilt, every record and memo readable, and a failed
+// run that reports no commit leaves them as they were and no temporary file.
 TEST(UpdateFaultTest, EveryFailedStepLeavesTheLiveTableAsItWas) {
   core::MemoryEnv base;
   ASSERT_TRUE(app::templates::write_update_folder(base, "/w/NEWTALVO").ok());
@@ -471,33 +472,53 @@ TEST(UpdateFaultTest, EveryFailedStepLeavesTheLiveTableAsItWas) {
     mutations = fault.mutation_count();
   }
   ASSERT_GT(mutations, 5);
-  for (int i = 1; i <= mutations; ++i) {
-    SCOPED_TRACE("failing mutation " + std::to_string(i));
-    restore();
-    table::Catalog catalog(fault);
-    fault.fail_at(i);
-    auto done = temp::update_table(catalog, folders, row);
-    EXPECT_TRUE(fault.fired());
-    table::Catalog check(base);
-    auto t = check.open("/w/data/name.dbf");
-    ASSERT_TRUE(t.ok()) << t.status().to_string();
-    if (!done.ok()) {
-      EXPECT_EQ(*core::read_file(base, "/w/data/name.dbf"), originals.at("/w/data/name.dbf"));
-      EXPECT_EQ(*core::read_file(base, "/w/data/name.fpt"), originals.at("/w/data/name.fpt"));
-    } else {
-      EXPECT_TRUE((*t)->field_index("oldname").has_value());
-    }
-    ASSERT_EQ((*t)->record_count(), 3u);
-    EXPECT_EQ(cell(**t, 2, "supnam"), "SECOND");
-    for (size_t f = 0; f < (*t)->fields().size(); ++f) {
-      if ((*t)->fields()[f].is_memo()) {
-        EXPECT_EQ(cell(**t, 3, (*t)->fields()[f].name), "memo text");
+  // Failing mutation n alone (`killed` false), or every mutation after the nth (the
+  // process killed there); then the table opened again, as the next run would.
+  for (const bool killed : {false, true}) {
+    for (int i = killed ? 0 : 1; i <= mutations; ++i) {
+      SCOPED_TRACE((killed ? "killed after mutation " : "failing mutation ") + std::to_string(i));
+      restore();
+      core::Result<temp::TableOutcome> done = temp::TableOutcome::kKept;
+      {
+        table::Catalog catalog(fault);
+        if (killed) {
+          fault.stop_after(i);
+        } else {
+          fault.fail_at(i);
+        }
+        done = temp::update_table(catalog, folders, row);
+        EXPECT_TRUE(fault.fired() || killed);
       }
-    }
-    auto entries = base.list("/w/data");
-    for (const auto& e : *entries) {
-      EXPECT_EQ(e.name.find("_upd"), std::string::npos) << e.name;
-      EXPECT_EQ(e.name.find(".tmp"), std::string::npos) << e.name;
+      // A failure after the commit point leaves the new pair in force.
+      const bool committed =
+          done.ok() || done.status().message().find("are committed") != std::string::npos;
+      table::Catalog check(base);
+      auto t = check.open("/w/data/name.dbf");
+      ASSERT_TRUE(t.ok()) << t.status().to_string();
+      const bool rebuilt = (*t)->field_index("oldname").has_value();
+      if (!killed) {
+        EXPECT_EQ(rebuilt, committed) << done.status().to_string();
+      }
+      if (!rebuilt) {
+        EXPECT_EQ(*core::read_file(base, "/w/data/name.dbf"), originals.at("/w/data/name.dbf"));
+        EXPECT_EQ(*core::read_file(base, "/w/data/name.fpt"), originals.at("/w/data/name.fpt"));
+      }
+      ASSERT_EQ((*t)->record_count(), 3u);
+      EXPECT_EQ(cell(**t, 2, "supnam"), "SECOND");
+      for (size_t f = 0; f < (*t)->fields().size(); ++f) {
+        if ((*t)->fields()[f].is_memo()) {
+          EXPECT_EQ(cell(**t, 3, (*t)->fields()[f].name), "memo text");
+        }
+      }
+      EXPECT_FALSE(base.exists("/w/data/name.rpl"));
+      if (killed) {
+        continue;  // a killed run leaves its temporary files, as the table check reports
+      }
+      auto entries = base.list("/w/data");
+      for (const auto& e : *entries) {
+        EXPECT_EQ(e.name.find("_upd"), std::string::npos) << e.name;
+        EXPECT_EQ(e.name.find(".tmp"), std::string::npos) << e.name;
+      }
     }
   }
 }

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/forms/sysvarj.h"
-#include "app/libs/framework_hooks.h"
-#include "platform/framework/application.h"
+#include "app/libs/hvljv9_app.h"
+#include "app/temp/hvljv9_app.h"
 #include "platform/core/env.h"
 #include "platform/core/memory_env.h"
 #include "platform/data/session.h"
@@ -37,7 +37,6 @@ class Station {
   Station(core::Env& env, std::string folder, const AppFixture::Vars& extra = {})
       : app(env, std::move(folder), extra) {
     app.install("hvljpono");
-    forms::register_sysvarj(app.program());
   }
   ~Station() {
     for (const std::string& f : app.failures()) ADD_FAILURE() << "host: " << f;
@@ -83,6 +82,20 @@ class Station {
     return r.ok() ? *r : "<missing>";
   }
   std::vector<std::string> texts() { return app.host().message_texts(); }
+  // The program's start-up (application object, menu bar, framework pads), its
+  // quick-start picker put away, so that the form runs as from the menu.
+  libs::app_application& start_program() {
+    temp::Outcome outcome = temp::Outcome::kEnded;
+    app.runtime().handle_input([&] { outcome = temp::hvljv9_app(app.program()); });
+    EXPECT_EQ(outcome, temp::Outcome::kRunning);
+    if (app.runtime().find_form("app_favoritepicker") != nullptr) {
+      app.host().form("app_favoritepicker").click("cmdCancel");
+    }
+    return *app.program().goApp();
+  }
+  void choose(const std::vector<std::string>& path) {
+    EXPECT_TRUE(app.host().choose_menu(path).ok()) << path.back();
+  }
 
   AppFixture app;
 };
@@ -455,7 +468,6 @@ struct PopupCase {
   const char* control;
   const char* key;
   bool locations;       // rinvloc installed
-  bool picker;          // forms/getinvl registered
   std::string message;  // "" none
 };
 void PrintTo(const PopupCase& c, std::ostream* os) { *os << c.name; }
@@ -470,14 +482,12 @@ TEST_P(PopupTest, OnlyTheDefaultLocationOffersTheFirstPopup) {
   // The location picker's stand-in: a modal form that takes the target and stores a
   // location into it.
   std::string target;
-  if (c.picker) {
-    run.app.runtime().register_form("forms/getinvl", [](ui::Runtime& rt) {
-      auto picker = std::make_unique<ui::Form>(rt, "forms/getinvl");
-      picker->set_modal(true);
-      return picker;
-    });
-  }
-  const bool opens = c.picker && c.locations && std::string(c.control) == "txtinvloc" &&
+  run.app.runtime().register_form("forms/getinvl", [](ui::Runtime& rt) {
+    auto picker = std::make_unique<ui::Form>(rt, "forms/getinvl");
+    picker->set_modal(true);
+    return picker;
+  });
+  const bool opens = c.locations && std::string(c.control) == "txtinvloc" &&
                      std::string(c.key) != "F11";
   if (opens) {
     data::Variables& vars = run.app.program().vars();
@@ -488,9 +498,6 @@ TEST_P(PopupTest, OnlyTheDefaultLocationOffersTheFirstPopup) {
                                                                              text("NORTH     "));
                                                    })
                                                    .close());
-  }
-  if (std::string(c.message) == "Feature not available.") {
-    run.app.host().answer_box(ui::Answer::kOk, c.message);
   }
   ui::FormDriver form = run.open();
   form.focus(c.control);
@@ -512,20 +519,37 @@ TEST_P(PopupTest, OnlyTheDefaultLocationOffersTheFirstPopup) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PopupTest,
-    ::testing::Values(PopupCase{"NoLocationTable", "txtinvloc", "F10", false, true,
+    ::testing::Values(PopupCase{"NoLocationTable", "txtinvloc", "F10", false,
                                 "Inventory Locations File not found"},
-                      PopupCase{"PickerNotYetThere", "txtinvloc", "F10", true, false,
-                                "Feature not available."},
-                      PopupCase{"PickerOpens", "txtinvloc", "F10", true, true, ""},
-                      PopupCase{"FiveAsksAsTenDoes", "txtinvloc", "F5", true, true, ""},
-                      PopupCase{"SecondPopup", "txtinvloc", "F11", true, true,
+                      PopupCase{"PickerOpens", "txtinvloc", "F10", true, ""},
+                      PopupCase{"FiveAsksAsTenDoes", "txtinvloc", "F5", true, ""},
+                      PopupCase{"SecondPopup", "txtinvloc", "F11", true,
                                 "Popup selection is not available for this field"},
-                      PopupCase{"OtherField", "txtaddr1", "F10", true, true,
+                      PopupCase{"OtherField", "txtaddr1", "F10", true,
                                 "Popup selection is not available for this field"},
-                      PopupCase{"CounterField", "txtlstpono", "F10", true, true,
+                      PopupCase{"CounterField", "txtlstpono", "F10", true,
                                 "Popup selection is not available for this field"},
-                      PopupCase{"OnAButton", "cmdconfirm", "F10", true, true, ""}),
+                      PopupCase{"OnAButton", "cmdconfirm", "F10", true, ""}),
     [](const auto& tp) { return std::string(tp.param.name); });
+
+// The real location picker: F10 on the default location lists rinvloc, and the row
+// chosen becomes cfinvloc; no table changes.
+TEST_F(SysvarjTest, F10OnTheDefaultLocationPicksFromTheLocationTable) {
+  Station run(env_, "/run");
+  run.app.install("rinvloc");
+  for (const char* loc : {"YARD", "MAIN", "NORTH"}) run.app.add("rinvloc", {{"loc", text(loc)}});
+  run.app.index("rinvloc");
+  run.app.host().when_opens("forms/getinvl", ui::Script().double_click_row("list", 2));
+  ui::FormDriver form = run.open();
+  form.focus("txtinvloc");
+  form.press("F10");
+  EXPECT_EQ(run.var("cfinvloc"), "NORTH     ");
+  EXPECT_EQ(form.text("txtinvloc"), "NORTH     ");
+  EXPECT_EQ(run.var("popfield1"), "cfinvloc");
+  EXPECT_EQ(run.app.program().popup(), nullptr) << "the request ended with the call";
+  EXPECT_TRUE(run.texts().empty());
+  form.click("cmdabort");
+}
 
 TEST_F(SysvarjTest, ACounterTableThatCannotOpenRefusesTheForm) {
   Station run(env_, "/run");
@@ -542,26 +566,44 @@ TEST_F(SysvarjTest, ACounterTableThatCannotOpenRefusesTheForm) {
 TEST_F(SysvarjTest, FrameworkPadsActOnTheFormsDataContext) {
   Station run(env_, "/run");
   run.app.add("hvljpono", {{"lstpono", text("0000000042")}});
-  framework::Application app(run.app.runtime(), framework::AppSettings{});
-  app.set_form_hooks(libs::form_hooks());
+  libs::app_application& app = run.start_program();
   ui::FormDriver form = run.open();
   data::Session* session = app.active_session();
   ASSERT_NE(session, nullptr) << "the counter's data context";
   EXPECT_EQ(session->selected_alias(), "HVLJPONO");
+  EXPECT_NE(session, &run.app.program().main_session());
 
   run.retype(form, "txtlstpono", "77");
-  run.app.runtime().handle_input([&] { app.revert(); });
+  run.choose({"File", "Revert"});
   EXPECT_EQ(form.text("txtlstpono"), "0000000042") << "File > Revert discards the edit";
   EXPECT_EQ(run.counter_on_disk(), "0000000042");
   run.retype(form, "txtlstpono", "78");
-  run.app.runtime().handle_input([&] { app.save(); });
+  run.choose({"File", "Save"});
   EXPECT_EQ(run.counter_on_disk(), "78        ") << "File > Save commits it";
 
-  run.app.runtime().handle_input([&] { app.go("END"); });
+  run.choose({"Go", "Bottom"});
   EXPECT_EQ(form.text("txtlstpono"), "78        ");
-  run.app.runtime().handle_input([&] { app.print_current(); });
+  run.choose({"File", "Print..."});
   ASSERT_EQ(run.app.host().previews().size(), 1u);
   EXPECT_EQ(run.app.host().previews()[0].pages, 1);
+  form.click("cmdabort");
+  EXPECT_EQ(app.active_session(), nullptr) << "the form's data context left with it";
+}
+
+// Under the program's menu bar, whose Favorites and System pads answer Alt+A and Alt+S.
+TEST_F(SysvarjTest, ItsAccessLettersWinOverTheMenuBarsKeys) {
+  Station run(env_, "/run");
+  run.start_program();
+  ui::FormDriver form = run.open();
+  run.app.host().answer_folder("/run/depot");
+  form.press("ALT+S");
+  EXPECT_EQ(form.text("txtdataloc"), "depot\\" + std::string(39, ' ')) << "Select Directory";
+  form.press("ALT+A");
+  EXPECT_FALSE(run.is_open()) << "Abort";
+  EXPECT_TRUE(run.app.host().dropped_pads().empty());
+  run.app.runtime().press(ui::Key::parse("ALT+S").value());
+  EXPECT_EQ(run.app.host().dropped_pads(), std::vector<std::string>{"system"})
+      << "with the form gone the key is the menu's";
 }
 
 }  // namespace

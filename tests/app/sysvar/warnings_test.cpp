@@ -25,7 +25,6 @@ TEST_P(WarningTest, PlaysUrgentWavShowsTheBoxAndGivesTheBellBack) {
   testing_support::AppFixture app(env, "/run");
   // Made by System Variables under this name; the routines name it in lower case.
   ASSERT_TRUE(core::write_file_atomic(env, "/run/Urgent.wav", "RIFF").ok());
-  temp::register_warnings(app.program());
   app.host().answer_box(ui::Answer::kOk, GetParam().text);
   ASSERT_TRUE(app.runtime().run_routine(GetParam().routine).ok());
   ASSERT_EQ(app.host().messages().size(), 1u);
@@ -57,7 +56,6 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WarningWithoutSoundTest, TheBoxIsShownWithTheSystemBell) {
   core::MemoryEnv env;
   testing_support::AppFixture app(env, "/run");
-  temp::register_warnings(app.program());
   app.host().answer_box(ui::Answer::kOk, "Vendor Not Found in Vendor File");
   ASSERT_TRUE(app.runtime().run_routine("temp/warnvend").ok());
   ASSERT_EQ(app.host().bells().size(), 1u);

@@ -17,6 +17,7 @@
 #include "platform/table/structural_index.h"
 #include "platform/table/table.h"
 #include "platform/table/table_ops.h"
+#include "tests/platform/table/table_testing.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/status_testing.h"
 #include "tests/support/test_util.h"
@@ -188,6 +189,7 @@ TEST_P(RecordCountTest, CountFromTheFileSizeOnlyWithRepair) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecordCountTest,
                          ::testing::Values(CountCase{"PastTheEnd", 5, false},
+                                           CountCase{"NoFileCanHoldIt", 0xFFFFFFFF, false},
                                            CountCase{"Short", 1, true}, CountCase{"Zero", 0, true}),
                          [](const auto& p) { return std::string(p.param.name); });
 
@@ -221,8 +223,6 @@ const ReportedCase kReportedCases[] = {
      FindingKind::kHeader, "unknown field type 'X'"},
     {"TerminatorMissing", [](TableCheckTest& t) { patch(t.parts(), kHeaderLength - 1, " "); },
      FindingKind::kHeader, "disagrees with the field descriptors"},
-    {"DisplacementWrong", [](TableCheckTest& t) { patch(t.parts(), 32 + 32 + 12, le32(0)); },
-     FindingKind::kField, "displacement 0, the widths before it put it at 11"},
     {"NameNotAName", [](TableCheckTest& t) { patch(t.parts(), 32, "NA-E"); }, FindingKind::kField,
      "\"NA-E\" is not a field name"},
     {"NameTwice", [](TableCheckTest& t) { patch(t.parts(), 32 + 32, std::string("NAME\0", 5)); },
@@ -391,6 +391,136 @@ TEST_F(TableCheckTest, FailedRepairWritesAreReported) {
     check(true);
     EXPECT_TRUE(check(false).clean()) << describe(check(false));
   }
+}
+
+// Variants the reader accepts on purpose, built from bytes: a native table whose
+// header keeps the back-link area and more after its descriptors, and a table whose
+// displacements are all 0 (as a spreadsheet program writes them).
+TEST(TableCheckVariantsTest, TablesTheReaderAcceptsAreOk) {
+  using table_testing::build_dbf;
+  using table_testing::put_le;
+  testing_support::TempDir dir;
+  const std::vector<table_testing::RawField> fields = {{"CODE", 'C', 4}, {"QTY", 'N', 3}};
+  const std::vector<std::string> records = {" A1    7", " B2   12", "*C3    1"};
+
+  std::string native = build_dbf(0x30, fields, records);
+  const size_t native_header = 32 + 2 * 32 + 1 + 263;
+  native.insert(native_header, std::string(64, '\0'));
+  put_le(native, 8, native_header + 64, 2);
+  write_bytes(dir.file("NATIVE.DBF"), native);
+
+  std::string zeros = build_dbf(0x03, fields, records);
+  for (size_t i = 0; i < fields.size(); ++i) put_le(zeros, 32 + 32 * i + 12, 0, 4);
+  write_bytes(dir.file("SHEET.DBF"), zeros);
+
+  auto report = tablecheck::check_folder(*core::posix_env(), dir.path().string(), {true});
+  ASSERT_OK(report);
+  ASSERT_EQ(report->tables.size(), 2u);
+  for (const TableReport& t : report->tables)
+    EXPECT_TRUE(t.clean()) << t.name << "\n" << describe(t);
+  EXPECT_EQ(read_bytes(dir.file("NATIVE.DBF")), native);
+  EXPECT_EQ(read_bytes(dir.file("SHEET.DBF")), zeros);
+}
+
+// A torn append: 500 records in the file, a count of 400. The table refuses appends
+// naming both counts; the repair counts the whole records present and gives back all
+// 500, byte for byte; the next append lands at 501.
+TEST(TableCheckCountTest, RecordsPastTheCountAreRepairedThenAppendsGoOn) {
+  testing_support::TempDir dir;
+  core::Env& env = *core::posix_env();
+  const std::string path = dir.file("STOCK.DBF");
+  {
+    table::Catalog catalog(env);
+    ASSERT_OK(table::create_table(
+        catalog, path,
+        {{"CODE", table::FieldType::kCharacter, 6}, {"QTY", table::FieldType::kNumeric, 5}}));
+    table::OpenOptions exclusive;
+    exclusive.mode = table::ShareMode::kExclusive;
+    auto t = catalog.open(path, exclusive);
+    ASSERT_OK(t);
+    for (int i = 1; i <= 500; ++i) {
+      const std::vector<table::FieldValue> v = {
+          {0, core::Value::text("C" + std::to_string(i))},
+          {1, core::Value::number(core::Decimal::from_int(i))}};
+      ASSERT_OK((*t)->append(v));
+    }
+  }
+  const std::string whole = read_bytes(path);
+  patch(path, 4, le32(400));
+  const std::string torn = read_bytes(path);
+  {
+    table::Catalog catalog(env);
+    auto t = catalog.open(path);
+    ASSERT_OK(t);
+    EXPECT_EQ((*t)->record_count(), 400u);
+    ASSERT_FALSE((*t)->warnings().empty());
+    auto appended = (*t)->append_blank();
+    ASSERT_FALSE(appended.ok());
+    EXPECT_NE(appended.status().message().find("counts 400 records but the file holds 500"),
+              std::string::npos)
+        << appended.status().message();
+    EXPECT_NE(appended.status().message().find("Scan and Repair Data Files"), std::string::npos);
+    EXPECT_EQ(read_bytes(path), torn) << "nothing written";
+  }
+  const TableReport fixed = tablecheck::check_table(env, path, {true});
+  ASSERT_EQ(fixed.repairs.size(), 1u) << describe(fixed);
+  EXPECT_EQ(fixed.repairs[0].text, "record count 400 -> 500");
+  EXPECT_EQ(read_bytes(path), whole);
+  table::Catalog catalog(env);
+  auto t = catalog.open(path);
+  ASSERT_OK(t);
+  EXPECT_TRUE((*t)->warnings().empty());
+  auto appended = (*t)->append_blank();
+  ASSERT_OK(appended);
+  EXPECT_EQ(*appended, 501u);
+}
+
+// What an interrupted pack, copy, update or rebuild leaves is reported as a leftover,
+// never checked as a table; a module table whose structure has tags but that has no
+// index is a finding; a pending replacement is finished only with repairs.
+TEST_F(TableCheckTest, LeftoversModuleTablesWithoutIndexAndPendingReplacements) {
+  write_bytes(dir_.file("PARTS.DBF.pack.tmp"), read_bytes(parts()));
+  write_bytes(dir_.file("PARTS.FPT.pack.bak"), read_bytes(fpt()));
+  write_bytes(dir_.file("_updparts.dbf"), read_bytes(parts()));
+  write_bytes(dir_.file("ORPHAN.RPL"), "table files replacement 1\nend\n");
+  {
+    table::Catalog catalog(env_);
+    ASSERT_OK(table::create_table(catalog, dir_.file("rawcat.dbf"),
+                                  {{"CAT", table::FieldType::kCharacter, 10}}));
+  }
+  auto report = tablecheck::check_folder(env_, dir(), {false});
+  ASSERT_OK(report);
+  std::vector<std::string> tables;
+  for (const TableReport& t : report->tables) tables.push_back(t.name);
+  EXPECT_EQ(tables, (std::vector<std::string>{"PARTS.DBF", "rawcat.dbf"}));
+  std::vector<std::string> leftovers;
+  for (const Finding& f : report->leftovers) {
+    EXPECT_EQ(f.kind, FindingKind::kLeftover);
+    leftovers.push_back(f.table);
+  }
+  EXPECT_EQ(leftovers, (std::vector<std::string>{"ORPHAN.RPL", "PARTS.DBF.pack.tmp",
+                                                 "PARTS.FPT.pack.bak", "_updparts.dbf"}));
+  EXPECT_TRUE(report->tables[0].clean()) << describe(report->tables[0]);
+  EXPECT_NE(find(report->tables[1], FindingKind::kIndex, "structure has 1 tags"), nullptr)
+      << describe(report->tables[1]);
+  const std::string text = tablecheck::format_report(*report);
+  EXPECT_NE(text.find("_updparts.dbf: leftover: "), std::string::npos) << text;
+
+  // A pack that died after its commit point: the intent names the new pair.
+  write_bytes(dir_.file("PARTS.RPL"),
+              "table files replacement 1\nrename\tPARTS.DBF.pack.tmp\tPARTS.DBF\nend\n");
+  patch(dir_.file("PARTS.DBF.pack.tmp"), 4, le32(2));  // as if the pack dropped record 3
+  const auto pending = snapshot();
+  const TableReport seen = check(false);
+  ASSERT_EQ(seen.findings.size(), 1u) << describe(seen);
+  EXPECT_EQ(seen.findings[0].kind, FindingKind::kLeftover);
+  EXPECT_EQ(snapshot(), pending);
+  const TableReport finished = check(true);
+  ASSERT_EQ(finished.repairs.size(), 2u) << describe(finished);
+  EXPECT_EQ(finished.repairs[0].kind, FindingKind::kLeftover);
+  EXPECT_FALSE(std::filesystem::exists(dir_.file("PARTS.RPL")));
+  EXPECT_FALSE(std::filesystem::exists(dir_.file("PARTS.DBF.pack.tmp")));
+  EXPECT_EQ(get_le32(read_bytes(parts()), 4), 3u) << "the count repaired after the rename";
 }
 
 // --- the command line -------------------------------------------------------------

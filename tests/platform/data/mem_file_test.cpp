@@ -99,7 +99,16 @@ TEST(MemFileReadTest, EndMarkIsOptionalAndEndsTheRecords) {
   // Whatever follows the 0x1A is not read.
   EXPECT_EQ(parse_ok(text_rec("A", "x") + "\x1A" + "garbage").vars().size(), 1u);
   EXPECT_TRUE(parse_ok("\x1A").vars().empty());
-  EXPECT_TRUE(parse_ok("").vars().empty());
+}
+
+// A file cut off before its first byte is refused like one cut off inside a record.
+TEST(MemFileReadTest, EmptyFileIsRefusedAsTruncated) {
+  for (const std::string& bytes : {std::string(), text_rec("A", "x").substr(0, 20)}) {
+    auto f = MemFile::parse(bytes, "control.mem");
+    ASSERT_FALSE(f.ok());
+    EXPECT_EQ(f.status().code(), core::StatusCode::kCorruption);
+    EXPECT_NE(f.status().message().find("control.mem"), std::string::npos);
+  }
 }
 
 TEST(MemFileReadTest, LaterOfTwoRecordsWithOneNameIsTheOneInEffect) {

@@ -48,7 +48,7 @@ class ApplicationTest : public ::testing::Test {
     s.caption = kCaption;
     s.main_menu = "temp/menu";
     s.user_table = "AppUser";
-    s.password_iterations = 16;
+    s.password_cost = {1, 1};
     return s;
   }
 
@@ -318,7 +318,7 @@ TEST_F(ApplicationTest, FirstLoginSetsUpTheAdministratorThenChecksPasswords) {
   EXPECT_EQ(rt_.find_form("app_favoritepicker"), nullptr) << "every form closed first";
   EXPECT_EQ(app_->current_user(), "Boss");
   EXPECT_FALSE(rt_.quitting());
-  framework::UserStore store(catalog_, "/run/AppUser", 16);
+  framework::UserStore store(catalog_, "/run/AppUser", {1, 1});
   EXPECT_TRUE(store.verify("boss", "gear box").value());
 
   host_.when_opens("app_userlogin", ui::Script()
@@ -348,7 +348,7 @@ TEST_F(ApplicationTest, NoUserLoggedInEndsTheRun) {
       {"Cancel", ui::Script().focus("txtUser").type("Boss").click("cmdCancel"), 0},
       {"the close box", ui::Script().close(), 0},
   };
-  framework::UserStore store(catalog_, "/run/AppUser", 16);
+  framework::UserStore store(catalog_, "/run/AppUser", {1, 1});
   ASSERT_TRUE(store.create_with_administrator("Boss", "right-key").ok());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -368,6 +368,35 @@ TEST_F(ApplicationTest, NoUserLoggedInEndsTheRun) {
     EXPECT_EQ(app.current_user(), "");
   }
   EXPECT_TRUE(store.verify("Boss", "right-key").value());
+}
+
+TEST_F(ApplicationTest, AccountOfAnEarlierVersionAsksForTheAdministrator) {
+  framework::UserStore store(catalog_, "/run/AppUser", {1, 1});
+  ASSERT_TRUE(store.create_with_administrator("Boss", "right-key").ok());
+  {
+    auto t = catalog_.open("/run/AppUser.dbf").value();
+    ASSERT_TRUE(t->replace(1, *t->field_index("ALGORITHM"), core::Value::text("PBKDF2-SHA256")).ok());
+  }
+  make();
+  show_bare();
+  host_.answer_box(ui::Answer::kOk,
+                   "The password of this account was saved by an earlier version and cannot be "
+                   "checked. Please ask the administrator to reset it.");
+  host_.answer_box(ui::Answer::kOk, "Unknown user name or wrong password.");
+  host_.when_opens("app_userlogin", ui::Script()
+                                        .focus("txtUser").type("Boss")
+                                        .focus("txtPassword").type("right-key")
+                                        .click("cmdOK")
+                                        .then([](ui::Form& f) {
+                                          EXPECT_TRUE(f.is_open()) << "asked again";
+                                        })
+                                        .focus("txtUser").type("nobody")
+                                        .focus("txtPassword").type("right-key")
+                                        .click("cmdOK")
+                                        .click("cmdCancel"));
+  choose({"File", "User Login..."});
+  EXPECT_TRUE(rt_.quitting());
+  EXPECT_EQ(app_->current_user(), "");
 }
 
 TEST_F(ApplicationTest, SetUpCancelledMakesNoTableAndEndsTheRun) {

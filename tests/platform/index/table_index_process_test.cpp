@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <vector>
 
 #include "tests/platform/index/table_index_test_util.h"
 #include "tests/support/peer_process.h"
@@ -117,6 +118,43 @@ TEST_F(TwoProcesses, EachSeesTheOthersKeysAtOnce) {
   for (const char* tag : {"TAGNUM", "QTY", "LIVE"}) {
     EXPECT_TRUE(ok(idx->file()->verify(tag)));
   }
+}
+
+// Steps inside one leaf are served from the entries the cursor copied; the other
+// process's finished writes still show at the very next step, in both directions.
+TEST_F(TwoProcesses, AStepSeesTheOthersWriteAtOnce) {
+  std::vector<uint32_t> ours;
+  for (const char* key : {"K10", "K20", "K30", "K40"}) {
+    auto r = t_->append(tix::values({{kTagnum, tix::text(key), false}}));
+    ASSERT_TRUE(ok(r));
+    ours.push_back(*r);
+  }
+  auto c = table::TagCursor::open(*t_, "TAGNUM");
+  ASSERT_TRUE(ok(c));
+  const auto step = [&](bool forward) {
+    auto on = forward ? c->next() : c->prev();
+    EXPECT_TRUE(ok(on));
+    return on.ok() && *on ? std::string(core::trim_right(c->key())) + ":" + std::to_string(c->recno())
+                          : std::string("end");
+  };
+  ASSERT_TRUE(ok(c->seek(tix::text("K10"))));
+  EXPECT_EQ(step(true), "K20:" + std::to_string(ours[1]));
+
+  const std::string k25 = peer_.send("tix.append " + path_ + " TAGNUM=K25");
+  EXPECT_EQ(step(true), "K25:" + k25);
+  const std::string k15 = peer_.send("tix.append " + path_ + " TAGNUM=K15");
+  EXPECT_EQ(step(false), "K20:" + std::to_string(ours[1]));
+  EXPECT_EQ(step(false), "K15:" + k15);
+
+  // The entry after ours moves away under the other process's replace.
+  EXPECT_EQ(step(true), "K20:" + std::to_string(ours[1]));
+  EXPECT_EQ(step(true), "K25:" + k25);
+  const std::string k30 = std::to_string(ours[2]);
+  ASSERT_EQ(peer_.send("tix.lock " + path_ + " " + k30), "ok");
+  ASSERT_EQ(peer_.send("tix.replace " + path_ + " " + k30 + " TAGNUM=K45"), "ok");
+  ASSERT_EQ(peer_.send("tix.unlock " + path_ + " " + k30), "ok");
+  EXPECT_EQ(step(true), "K40:" + std::to_string(ours[3]));
+  EXPECT_EQ(step(true), "K45:" + k30);
 }
 
 TEST_F(TwoProcesses, AWriteRefusedByTheOthersLockLeavesTheTagsAlone) {

@@ -1,10 +1,14 @@
 #include "platform/report/barcode.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/report/png.h"
 #include "tests/support/test_util.h"
@@ -93,6 +97,42 @@ TEST(Barcode, RefusesWhatItCannotEncode) {
   EXPECT_NE(too_long.status().message().find("bar code of 'AAAA"), std::string::npos);
   auto flat = BarcodeObject(BarcodeSettings{report::Symbology::kCode128, 1, 0}).encode("A");
   EXPECT_EQ(flat.status().code(), core::StatusCode::kInvalidArgument);
+}
+
+// The pixels of a greyscale PNG, read back by libpng; empty when it refuses the file.
+std::vector<uint8_t> decoded(const std::string& png, int& width, int& height) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  std::vector<uint8_t> pixels;
+  if (png_image_begin_read_from_memory(&image, png.data(), png.size()) != 0) {
+    image.format = PNG_FORMAT_GRAY;
+    pixels.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) pixels.clear();
+  }
+  width = static_cast<int>(image.width);
+  height = static_cast<int>(image.height);
+  png_image_free(&image);
+  return pixels;
+}
+
+TEST(Png, ReadsBackPixelForPixel) {
+  for (const auto& [width, height] : {std::pair{1, 1}, std::pair{7, 3}, std::pair{300, 2}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 37 + i / 7);
+    auto png = report::encode_png_gray(pixels, width, height);
+    ASSERT_TRUE(png.ok()) << png.status().to_string();
+    // IHDR: 8-bit greyscale, not interlaced.
+    ASSERT_GE(png->size(), 33u);
+    EXPECT_EQ(png->substr(12, 4), "IHDR");
+    EXPECT_EQ(png->substr(24, 5), std::string("\x08\x00\x00\x00\x00", 5));
+    int w = 0;
+    int h = 0;
+    EXPECT_EQ(decoded(*png, w, h), pixels);
+    EXPECT_EQ(w, width);
+    EXPECT_EQ(h, height);
+  }
 }
 
 TEST(Png, SizeOfDamagedFiles) {

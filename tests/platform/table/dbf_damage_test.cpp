@@ -171,6 +171,48 @@ TEST_F(Tolerated, CountPastTheRecordsIsAWarning) {
   EXPECT_EQ(*core::read_file(env_, "/d/t.dbf"), bytes);
 }
 
+// What a torn append on another workstation leaves: the record and the end mark
+// written, the count not. The table opens with a warning and shows the counted
+// records; appends and pack would write over or drop the rest, so they are refused,
+// naming both counts, with every byte left as it was. Bytes after the end mark that
+// do not start like a record are no records.
+TEST_F(Tolerated, RecordsPastTheCountRefuseAppendAndPack) {
+  std::string bytes = good_table();
+  put_le(bytes, 4, 1, 4);  // says 1, holds 2
+  put(bytes);
+  for (const auto mode : {table::ShareMode::kShared, table::ShareMode::kExclusive}) {
+    table::Catalog catalog(env_);
+    table::OpenOptions options;
+    options.mode = mode;
+    auto t = catalog.open("/d/t.dbf", options);
+    ASSERT_OK(t);
+    EXPECT_EQ((*t)->record_count(), 1u);
+    EXPECT_EQ((*t)->file_record_count(), 2u);
+    EXPECT_TRUE((*t)->records_past_count());
+    ASSERT_EQ((*t)->warnings().size(), 1u);
+    EXPECT_EQ((*t)->warnings()[0].kind, table::TableWarning::Kind::kRecordsPastCount);
+    auto appended = (*t)->append_blank();
+    EXPECT_CODE(appended, kCorruption);
+    for (const char* part :
+         {"/d/t.dbf", "counts 1 records but the file holds 2", "run Scan and Repair Data Files"}) {
+      EXPECT_NE(appended.status().message().find(part), std::string::npos)
+          << part << " missing from " << appended.status().message();
+    }
+    if (mode == table::ShareMode::kExclusive) {
+      EXPECT_CODE((*t)->pack(), kCorruption);
+      EXPECT_CODE((*t)->append_records(std::string(20, ' ')), kCorruption);
+    }
+    EXPECT_EQ(*core::read_file(env_, "/d/t.dbf"), bytes);
+  }
+  put(good_table() + std::string(40, '\0'));  // two "records" of zeros after the end mark
+  table::Catalog catalog(env_);
+  auto t = catalog.open("/d/t.dbf");
+  ASSERT_OK(t);
+  EXPECT_FALSE((*t)->records_past_count());
+  EXPECT_TRUE((*t)->warnings().empty());
+  EXPECT_OK((*t)->append_blank());
+}
+
 TEST_F(Tolerated, MissingOrExtraEndMark) {
   std::string bytes = good_table();
   bytes.pop_back();

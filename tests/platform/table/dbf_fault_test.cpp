@@ -18,8 +18,6 @@ namespace {
 
 using core::Value;
 using table::Catalog;
-using table::FieldSpec;
-using table::FieldType;
 using table::FieldValue;
 using table::ShareMode;
 using table::Table;
@@ -68,44 +66,17 @@ class FaultLoop : public ::testing::TestWithParam<Operation> {
  protected:
   void SetUp() override {
     ASSERT_OK(base_.create_dir(kDir));
-    Catalog catalog(base_);
-    const std::vector<FieldSpec> fields = {{"ITEM", FieldType::kCharacter, 8, 0},
-                                           {"QTY", FieldType::kNumeric, 5, 0},
-                                           {"NOTES", FieldType::kMemo, 0, 0}};
-    ASSERT_OK(table::create_table(catalog, kTable, fields));
-    auto t = catalog.open(kTable);
-    ASSERT_OK(t);
-    for (int i = 1; i <= 6; ++i) {
-      std::vector<FieldValue> v = {{0, text("ITEM" + std::to_string(i))}, {1, Value::integer(i)}};
-      if (i % 2 == 1) {
-        v.push_back({2, text("notes " + std::to_string(i) + std::string(90, '-'))});
-      }
-      ASSERT_OK((*t)->append(v));
+    table_testing::make_item_table(base_, kTable, 6);
+    {
+      Catalog catalog(base_);
+      auto t = catalog.open(kTable);
+      ASSERT_OK(t);
+      ASSERT_OK((*t)->delete_record(4));
     }
-    ASSERT_OK((*t)->delete_record(4));
-    t = core::Status::NotFound("closed");
-    const auto entries = base_.list(kDir);
-    ASSERT_OK(entries);
-    for (const auto& e : *entries) {
-      snapshot_[e.name] = *core::read_file(base_, std::string(kDir) + "/" + e.name);
-    }
+    snapshot_ = table_testing::folder_files(base_, kDir);
   }
 
-  void restore() {
-    const auto entries = base_.list(kDir);
-    ASSERT_OK(entries);
-    for (const auto& e : *entries) {
-      if (snapshot_.count(e.name) == 0) {
-        ASSERT_OK(base_.remove(std::string(kDir) + "/" + e.name));
-      }
-    }
-    for (const auto& [name, bytes] : snapshot_) {
-      auto f = base_.open(std::string(kDir) + "/" + name, core::OpenMode::kReadWrite,
-                          core::CreateMode::kCreateOrTruncate);
-      ASSERT_OK(f);
-      ASSERT_OK((*f)->write(0, bytes.data(), bytes.size()));
-    }
-  }
+  void restore() { table_testing::restore_folder(base_, kDir, snapshot_); }
 
   // Runs the operation through `faults`; returns its status.
   core::Status run_once(core::FaultEnv& faults, int fail_at, bool torn) {

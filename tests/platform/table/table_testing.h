@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/core/status.h"
 #include "platform/core/value.h"
 #include "platform/table/table.h"
+#include "platform/table/table_ops.h"
 #include "tests/support/status_testing.h"
 #include "tests/support/test_util.h"
 
@@ -80,6 +82,54 @@ inline std::string build_dbf(uint8_t version, const std::vector<RawField>& field
     h.push_back(0x1A);
   }
   return h;
+}
+
+// The item table of the fault loops at `path` (ITEM C(8), QTY N(5), NOTES M): records
+// ITEM1..ITEMn with QTY i and, on the odd ones, the memo "notes <i>" and 90 dashes.
+inline void make_item_table(core::Env& env, const std::string& path, int n) {
+  table::Catalog catalog(env);
+  const std::vector<table::FieldSpec> fields = {{"ITEM", table::FieldType::kCharacter, 8, 0},
+                                                {"QTY", table::FieldType::kNumeric, 5, 0},
+                                                {"NOTES", table::FieldType::kMemo, 0, 0}};
+  ASSERT_TRUE(is_ok(table::create_table(catalog, path, fields)));
+  auto t = catalog.open(path);
+  ASSERT_TRUE(is_ok(t));
+  for (int i = 1; i <= n; ++i) {
+    std::vector<table::FieldValue> v = {{0, core::Value::text("ITEM" + std::to_string(i))},
+                                        {1, core::Value::integer(i)}};
+    if (i % 2 == 1) {
+      v.push_back({2, core::Value::text("notes " + std::to_string(i) + std::string(90, '-'))});
+    }
+    ASSERT_TRUE(is_ok((*t)->append(v)));
+  }
+}
+
+// Every file of the folder `dir` with its bytes.
+inline std::map<std::string, std::string> folder_files(core::Env& env, const std::string& dir) {
+  std::map<std::string, std::string> files;
+  auto entries = env.list(dir);
+  EXPECT_TRUE(is_ok(entries));
+  if (entries.ok()) {
+    for (const auto& e : *entries) {
+      files[e.name] = *core::read_file(env, dir + "/" + e.name);
+    }
+  }
+  return files;
+}
+
+// Puts the folder `dir` back as `files` holds it: other files removed, these rewritten.
+inline void restore_folder(core::Env& env, const std::string& dir,
+                           const std::map<std::string, std::string>& files) {
+  auto entries = env.list(dir);
+  ASSERT_TRUE(is_ok(entries));
+  for (const auto& e : *entries) {
+    if (files.count(e.name) == 0) {
+      ASSERT_TRUE(is_ok(env.remove(dir + "/" + e.name)));
+    }
+  }
+  for (const auto& [name, bytes] : files) {
+    ASSERT_TRUE(is_ok(core::write_file_atomic(env, dir + "/" + name, bytes)));
+  }
 }
 
 inline std::string hex(std::string_view bytes) {

@@ -1,4 +1,4 @@
-// libs/quillmere_rows: an open view of a data::Session seen as a ui::RowSource.
+// CursorRows: an open view of a data::Session seen as a ui::RowSource.
 //
 // Rows are the cursor's materialised rows (Cursor::row_count()), so their numbering
 // follows the view's order and filter. Reading or writing a row other than the current
@@ -11,7 +11,7 @@
 #include "platform/data/cursor.h"
 #include "platform/ui/binding.h"
 
-namespace libs {
+namespace bind {
 
 // The type and size of field `name` of `cursor`. kNotFound naming field and alias.
 core::Result<ui::FieldInfo> field_info(data::Cursor& cursor, std::string_view name);
@@ -43,4 +43,4 @@ class CursorRows : public ui::RowSource {
   data::Cursor& cursor_;
 };
 
-}  // namespace libs
+}  // namespace bind

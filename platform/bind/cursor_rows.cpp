@@ -1,11 +1,11 @@
-#include "app/libs/quillmere_rows.h"
+#include "platform/bind/cursor_rows.h"
 
 #include <string>
 
 #include "platform/table/field.h"
 #include "platform/table/table.h"
 
-namespace libs {
+namespace bind {
 
 namespace {
 
@@ -117,4 +117,4 @@ core::Status CursorRows::set_deleted(int row, bool deleted) {
   return at_row(row, [&]() { return deleted ? cursor_.delete_record() : cursor_.recall(); });
 }
 
-}  // namespace libs
+}  // namespace bind

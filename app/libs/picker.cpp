@@ -1,0 +1,171 @@
+#include "app/libs/picker.h"
+
+#include <utility>
+
+#include "app/libs/declare.h"
+#include "app/libs/messages.h"
+#include "platform/bind/session_binding.h"
+#include "platform/core/value.h"
+
+namespace libs {
+
+namespace {
+
+constexpr int kCharWidth = 9;
+
+}  // namespace
+
+picker::picker(Program& program, std::string name, const PickerDecl& decl)
+    : form(program, std::move(name), DataContext::kCaller), decl_(decl) {
+  if (const PopupCall* call = program.popup()) target_ = call->target;
+  set_modal(true);
+  set_escape_closes(true);
+  set_caption(decl_.caption);
+  set_rect({0, 0, 560, 420});
+  Label1 = &add<ui::Label>("Label1", {8, 4, 540, 24});
+  Label1->set_caption(decl_.title);
+  const int buttons = static_cast<int>(decl_.buttons.size());
+  list_ = &add<ui::Grid>("list", {8, 32, 540, buttons > 0 ? 330 : 376});
+  list_->set_read_only(true);
+  list_->on_double_click = [this] { choose(); };
+  int left = 8;
+  for (const PickerButton& b : decl_.buttons) {
+    auto& button = add<ui::CommandButton>(b.name, {left, 372, 120, 30});
+    button.set_caption_with_key(b.caption);
+    button.on_click = [this, &b] { button_click(b); };
+    left += 128;
+  }
+}
+
+picker::~picker() = default;
+
+data::Cursor* picker::view() const { return alias_.empty() ? nullptr : session().find(alias_); }
+
+bool picker::load() {
+  set_window_state(decl_.maximized ? ui::WindowState::kMaximized : ui::WindowState::kNormal);
+  caller_view_ = std::make_unique<PrivateView>(session());
+  alias_ = decl_.alias;
+  for (int n = 2; session().find(alias_) != nullptr; ++n) {
+    alias_ = decl_.alias + "_" + std::to_string(n);
+  }
+  data::UseOptions options;
+  options.alias = alias_;
+  options.order = decl_.order;
+  options.select = false;
+  core::Result<data::Cursor*> opened = use_table(decl_.table, options);
+  if (!opened.ok()) {
+    stop_box(runtime(), opened.status().message(), decl_.caption);
+    caller_view_.reset();
+    alias_.clear();
+    return false;
+  }
+  data::Cursor& c = **opened;
+  alias_ = c.alias();
+  core::Status st = decl_.filter.empty() ? core::Status::Ok() : c.set_filter(decl_.filter);
+  if (st.ok()) st = c.top();
+  if (!st.ok()) {
+    stop_box(runtime(), st.message(), decl_.caption);
+    (void)session().close(alias_);
+    caller_view_.reset();
+    alias_.clear();
+    return false;
+  }
+  list_->set_record_source(alias_);
+  for (const PickerColumn& col : decl_.columns) {
+    ui::Column& column = list_->add_column(col.field, col.field);
+    column.set_header(col.heading);
+    int width = col.width;
+    if (width == 0) {
+      const std::optional<size_t> index = c.field_index(col.field);
+      const int chars = index ? static_cast<int>(c.table().fields()[*index].width) : 10;
+      width = std::max<int>(chars, static_cast<int>(col.heading.size())) * kCharWidth + 12;
+    }
+    list_->set_width(column, width);
+  }
+  return true;
+}
+
+void picker::unload() {
+  if (!alias_.empty() && session().find(alias_) != nullptr) (void)session().close(alias_);
+  alias_.clear();
+  caller_view_.reset();  // the caller's alias, order and position come back
+  form::unload();
+}
+
+bool picker::names_variable(std::string_view target) const {
+  for (const TargetTest& t : decl_.key.variables) {
+    if (t.matches(target)) return true;
+  }
+  return !bind::names_field(target);
+}
+
+core::Result<core::Value> picker::chosen(std::string_view field) const {
+  data::Cursor* c = view();
+  if (c == nullptr) return core::Status::NotFound("The picker's list is not open");
+  return c->get(field);
+}
+
+core::Status picker::write_target(std::string_view target, const core::Value& value) {
+  if (names_variable(target)) {
+    return program().vars().set_or_create(target, value);
+  }
+  return session().replace(target, value);
+}
+
+bool picker::choose() {
+  data::Cursor* c = view();
+  if (c == nullptr || !c->on_record()) return false;
+  const auto failed = [&](const core::Status& st) {
+    stop_box(runtime(), st.message(), decl_.caption);
+    return false;
+  };
+  core::Result<core::Value> key = chosen(decl_.key.field);
+  if (!key.ok()) return failed(key.status());
+  if (core::Status st = write_target(target_, *key); !st.ok()) return failed(st);
+  for (const FillRule& fill : decl_.fills) {
+    if (!exact(fill.target).matches(target_)) continue;
+    const std::string alias = target_.substr(0, target_.find('.'));
+    for (const auto& [to, from] : fill.copies) {
+      core::Result<core::Value> v = chosen(from);
+      if (!v.ok()) return failed(v.status());
+      if (core::Status st = session().replace(alias + "." + to, *v); !st.ok()) return failed(st);
+    }
+    if (fill.step) {
+      if (core::Status st = fill.step(*this); !st.ok()) return failed(st);
+    }
+    break;
+  }
+  release();
+  return true;
+}
+
+void picker::button_click(const PickerButton& b) {
+  switch (b.kind) {
+    case PickerButton::Kind::kReorder: {
+      data::Cursor* c = view();
+      if (c == nullptr) return;
+      core::Status st = c->set_order(b.tag);
+      if (st.ok()) st = c->top();
+      if (!st.ok()) stop_box(runtime(), st.message(), decl_.caption);
+      refresh();
+      return;
+    }
+    case PickerButton::Kind::kHandOver:
+      release();
+      (void)runtime().open_form(b.twin);
+      return;
+    case PickerButton::Kind::kAction:
+      if (b.action) b.action(*this);
+      return;
+  }
+}
+
+DeclarePicker::DeclarePicker(std::string name, const PickerDecl& decl) {
+  declare([name = std::move(name), &decl](Program& program) {
+    program.runtime().register_form(name, [&program, name, &decl](ui::Runtime&) {
+      return std::make_unique<picker>(program, name, decl);
+    });
+  });
+}
+
+}  // namespace libs

@@ -1,0 +1,132 @@
+// libs/picker: the picker base, which owns the picker protocol, and the declaration a
+// picker is made of.
+//
+// A picker is a modal form in its caller's data session (DataContext::kCaller) that
+// lists one table under an alias of its own and writes a choice into the pop-up
+// target of the dispatcher call it runs in (Program::popup(), unchanged however many
+// pickers and twins it passes through). Its view never disturbs the caller's: the
+// declared alias is used when the session has no view of that name, else the first
+// free of alias_2, alias_3, ...; the view is closed when the picker closes, and the
+// caller's selected alias, order and position are as before (libs::PrivateView).
+//
+// The declaration: caption and title; the table (a module structure, app/schema),
+// its alias, order (tag) and opening filter (an expression over the table, "" none);
+// the list's columns and headings; buttons, each reordering the list in place (tag),
+// handing over to a sort twin (the picker closes and the twin opens in the same
+// dispatcher call), or running an action; the key rule; fill rules by exact target.
+//
+// Choosing (double click on a row, or choose()): the key rule writes the chosen row's
+// key field into the target: assigned to the variable of the target's name when the
+// target matches one of the key rule's variable tests, or when it holds no "." (a
+// name without an alias can only be a variable); otherwise the target is
+// "alias.field" and that field of the alias's current record is replaced. Then the
+// first fill rule whose target equals the pop-up target (exact()) copies its fields
+// of the chosen row into the same alias's current record, then runs its step. Then the
+// picker closes. Esc or the close box close it and write nothing. A failed write is
+// shown in a stop box and the picker stays open.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/libs/dispatch.h"
+#include "app/libs/form.h"
+#include "platform/ui/control.h"
+#include "platform/ui/grid.h"
+
+namespace libs {
+
+class picker;
+
+struct PickerColumn {
+  std::string field = {};
+  std::string heading = {};
+  int width = 0;  // pixels; 0: from the field's width
+};
+
+struct PickerButton {
+  enum class Kind { kReorder, kHandOver, kAction };
+  Kind kind = Kind::kAction;
+  std::string name = {};
+  std::string caption = {};
+  std::string tag = {};   // kReorder: the tag the list takes
+  std::string twin = {};  // kHandOver: the picker opened in this one's place
+  std::function<void(picker&)> action = {};  // kAction
+};
+
+struct KeyRule {
+  std::string field = {};                   // of the picker's table: the key written
+  std::vector<TargetTest> variables = {};   // targets that name a variable
+};
+
+struct FillRule {
+  std::string target = {};  // the exact pop-up target
+  // (field of the target's alias, field of the chosen row) pairs, copied in order.
+  std::vector<std::pair<std::string, std::string>> copies = {};
+  // A further step after the copies; its failure is shown as a write's.
+  std::function<core::Status(picker&)> step = {};
+};
+
+struct PickerDecl {
+  std::string caption = {};
+  std::string title = {};
+  std::string table = {};
+  std::string alias = {};
+  std::string order = {};
+  std::string filter = {};
+  std::vector<PickerColumn> columns = {};
+  std::vector<PickerButton> buttons = {};
+  KeyRule key = {};
+  std::vector<FillRule> fills = {};
+  bool maximized = false;
+};
+
+class picker : public form {
+ public:
+  // `decl` must outlive the picker (a declaration of static storage).
+  picker(Program& program, std::string name, const PickerDecl& decl);
+  ~picker() override;
+
+  const PickerDecl& decl() const { return decl_; }
+  // The pop-up target, "" outside a dispatcher call.
+  const std::string& target() const { return target_; }
+  // The picker's own view (nullptr before load and after close).
+  data::Cursor* view() const;
+  const std::string& alias() const { return alias_; }
+  ui::Grid* list() const { return list_; }
+  ui::Label* Label1 = nullptr;
+
+  // The choice of the current row (file comment); false when a write failed or no
+  // row is current.
+  bool choose();
+  // The value of `field` in the chosen row.
+  core::Result<core::Value> chosen(std::string_view field) const;
+  // Writes `value` into `target` as the key rule does (a variable or alias.field).
+  core::Status write_target(std::string_view target, const core::Value& value);
+
+ protected:
+  bool load() override;
+  void unload() override;
+
+ private:
+  void button_click(const PickerButton& b);
+  bool names_variable(std::string_view target) const;
+
+  const PickerDecl& decl_;
+  std::string target_;
+  std::string alias_;
+  ui::Grid* list_ = nullptr;
+  std::unique_ptr<PrivateView> caller_view_;
+};
+
+// Registers the picker `name` of declaration `decl` on every Program:
+//   const libs::DeclarePicker kDeclared("forms/getinvl", kGetinvl);
+class DeclarePicker {
+ public:
+  DeclarePicker(std::string name, const PickerDecl& decl);
+};
+
+}  // namespace libs
