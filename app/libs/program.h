@@ -143,9 +143,6 @@ class Program {
   void put_var(std::string_view name, const std::string& value);
   core::PathMapper& drives() { return drives_; }
 
-  // The printer chosen by File > "Print Setup...." ("" the default).
-  ui::PrintSettings& printer() { return printer_; }
-
   // The pop-up request being served, the innermost of nested ones; nullptr outside
   // every dispatcher call.
   const PopupCall* popup() const { return popups_.empty() ? nullptr : &popups_.back(); }
@@ -176,7 +173,6 @@ class Program {
   std::optional<core::SingleInstanceLock> lock_;
   std::shared_ptr<app_application> app_;
   MainWindowSetup main_window_;
-  ui::PrintSettings printer_;
   std::vector<PopupCall> popups_;
 };
 
