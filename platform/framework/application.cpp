@@ -207,7 +207,7 @@ void Application::add_to_favorites() {
 void Application::run_document(const Document& doc) {
   const core::Status s = doc.kind == Document::Kind::kForm ? runtime_.open_form(doc.target).status()
                                                            : runtime_.run_routine(doc.target);
-  if (!s.ok()) record_error(doc.target, s.message());
+  if (!s.ok() && !runtime_.reports_failures()) record_error(doc.target, s.message());
 }
 
 void Application::add_favorite(const Document& doc) {

@@ -80,7 +80,11 @@ core::Result<Value> Runtime::open_form(std::string_view name) {
   }
   FormFactory factory = it->second;
   std::unique_ptr<Form> form = factory(*this);
-  if (form == nullptr) return Status::NotFound("form \"" + std::string(name) + "\" not made");
+  if (form == nullptr) {
+    Status unmade = Status::NotFound("form \"" + std::string(name) + "\" not made");
+    report_failure(name, unmade);
+    return unmade;
+  }
   return show(std::move(form));
 }
 

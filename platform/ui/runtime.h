@@ -61,8 +61,8 @@ class Runtime {
   using Routine = std::function<void()>;
   // A routine whose failure the runtime reports (see set_failure_reporter).
   using CheckedRoutine = std::function<core::Status()>;
-  // Told of every failure run_routine and open_form return: an unknown name, or a
-  // checked routine's failure. `name` is the routine's or form's name.
+  // Told of every failure run_routine and open_form return: an unknown name, a form
+  // factory that made no form, or a checked routine's failure. `name` is the routine's or form's name.
   using FailureReporter = std::function<void(std::string_view name, const core::Status&)>;
   using FormFactory = std::function<std::unique_ptr<Form>(Runtime&)>;
 
@@ -100,6 +100,9 @@ class Runtime {
   // error log and a stop box, as the program sets it); none by default. A form that
   // its load or init refused is no failure here: it showed its own reason.
   void set_failure_reporter(FailureReporter reporter) { failure_reporter_ = std::move(reporter); }
+  // Whether a failure reporter is set: the callers of run_routine and open_form then
+  // leave the report of a failure to it.
+  bool reports_failures() const { return static_cast<bool>(failure_reporter_); }
   // Hands `status` to the failure reporter (nothing without one, or for an Ok status).
   void report_failure(std::string_view name, const core::Status& status);
 

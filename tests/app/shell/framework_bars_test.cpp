@@ -140,6 +140,23 @@ TEST_F(FrameworkBarsTest, FavoritesAddedAreOfferedAsBarsInTheNextRunToo) {
   EXPECT_TRUE(favorite_bars().empty());
 }
 
+TEST_F(FrameworkBarsTest, AFavoriteThatFailsIsReportedOnce) {
+  start();
+  picker().click("cmdCancel");
+  choose({"Favorites", "Add to Favorites..."});
+  picker().choose("cboDocuments", "Report: Vendor Reports");
+  picker().click("cmdOK");
+  rt().register_routine("temp/selname", [] { return core::Status::IOError("vendor.dbf is damaged"); });
+  const size_t before = host().messages().size();
+  host().answer_box(ui::Answer::kOk);
+  choose({"Favorites", "Vendor Reports"});
+  ASSERT_EQ(host().messages().size(), before + 1) << "one stop box";
+  EXPECT_EQ(host().messages().back().icon, ui::Icon::kStop);
+  EXPECT_NE(host().messages().back().text.find("vendor.dbf is damaged"), std::string::npos);
+  ASSERT_EQ(app().error_log().entries().size(), 1u);
+  EXPECT_EQ(app().error_log().entries()[0].routine, "temp/selname");
+}
+
 TEST_F(FrameworkBarsTest, StandardToolbarShowsAtStartUpAndRunsMenuBars) {
   start();
   EXPECT_EQ(host().toolbar_buttons(),
