@@ -63,6 +63,14 @@ class FrameworkBarsTest : public ::testing::Test {
     }
     return out;
   }
+  // Favorites > "Add to Favorites..." with the document `label` chosen, the start-up
+  // picker put away first.
+  void add_favorite(const std::string& label) {
+    picker().click("cmdCancel");
+    choose({"Favorites", "Add to Favorites..."});
+    picker().choose("cboDocuments", label);
+    picker().click("cmdOK");
+  }
   std::vector<std::string> favorite_bars() {
     std::vector<std::string> out;
     const auto& bars = rt().menu()->find_pad("Favorites")->popup().bars();
@@ -121,10 +129,7 @@ TEST_F(FrameworkBarsTest, DocumentTableHoldsTheProgramsFormsAndReports) {
 
 TEST_F(FrameworkBarsTest, FavoritesAddedAreOfferedAsBarsInTheNextRunToo) {
   start();
-  picker().click("cmdCancel");
-  choose({"Favorites", "Add to Favorites..."});
-  picker().choose("cboDocuments", "Form: Vendor Master File");
-  picker().click("cmdOK");
+  add_favorite("Form: Vendor Master File");
   EXPECT_EQ(favorite_bars(), std::vector<std::string>{"Vendor Master File"});
   choose({"Favorites", "Vendor Master File"});
   EXPECT_NE(rt().find_form("forms/name"), nullptr);
@@ -142,10 +147,7 @@ TEST_F(FrameworkBarsTest, FavoritesAddedAreOfferedAsBarsInTheNextRunToo) {
 
 TEST_F(FrameworkBarsTest, AFavoriteThatFailsIsReportedOnce) {
   start();
-  picker().click("cmdCancel");
-  choose({"Favorites", "Add to Favorites..."});
-  picker().choose("cboDocuments", "Report: Vendor Reports");
-  picker().click("cmdOK");
+  add_favorite("Report: Vendor Reports");
   rt().register_routine("temp/selname", [] { return core::Status::IOError("vendor.dbf is damaged"); });
   const size_t before = host().messages().size();
   host().answer_box(ui::Answer::kOk);
