@@ -173,6 +173,7 @@ sysvarj::sysvarj(libs::Program& program, std::string name)
     : libs::form(program, std::move(name)), commit_ui_(program.runtime()), resizable_(*this) {
   set_caption("System Variables");
   set_rect({0, 0, 780, 430});
+  take_f11_itself();
   libs::place_controls(*this, kControls, kLayout);
   find_as<ui::TextBox>("txtdataloc")->set_field_info({core::ValueKind::kText, kFolderWidth, 0});
   auto* lstpono = find_as<ui::TextBox>("txtlstpono");
@@ -283,16 +284,10 @@ bool sysvarj::init() {
 void sysvarj::resize() { resizable_.AdjustControls(); }
 
 void sysvarj::key_press(ui::KeyEvent& ev) {
-  const ui::Key& k = ev.key;
-  const char* dispatcher = nullptr;
-  if (k == ui::Key(ui::KeyCode::kF10) || k == ui::Key(ui::KeyCode::kF5)) {
-    dispatcher = "temp/hvljpop";
-  } else if (k == ui::Key(ui::KeyCode::kF11)) {
-    dispatcher = "temp/hvljpop2";
-  }
-  if (dispatcher == nullptr) return;
+  const int request = popup_request(ev.key);
+  if (request == 0) return;
   ev.handled = true;
-  request_popup(dispatcher);
+  request_popup(request == 1 ? "temp/hvljpop" : "temp/hvljpop2");
 }
 
 void sysvarj::select_directory() {

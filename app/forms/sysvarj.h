@@ -34,10 +34,12 @@
 // Abort and the close box close the form: the counter's pending change is discarded,
 // nothing else of Confirm runs.
 //
-// F10 (and F5, which the F10 key routine types) asks for the first pop-up, F11 for the
-// second: the focused field's binding goes to the dispatcher temp/hvljpop or
-// temp/hvljpop2 (libs::form::request_popup). On this form only "cfinvloc" finds a
-// rule: the location picker forms/getinvl. With a button focused the keys do nothing.
+// F10 (and F5, which the F10 key routine types) asks for the first pop-up, F11 itself
+// for the second (F6 does nothing here): the focused field's binding goes to the
+// dispatcher temp/hvljpop or temp/hvljpop2 (libs::form::request_popup). On this form
+// only "cfinvloc" finds a rule: the location picker forms/getinvl; any other field, and
+// a button (its target is empty), gets "Popup selection is not available for this
+// field".
 #pragma once
 
 #include <array>

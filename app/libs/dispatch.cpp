@@ -1,8 +1,12 @@
 #include "app/libs/dispatch.h"
 
+#include <memory>
 #include <utility>
 
+#include "app/libs/declare.h"
 #include "app/libs/messages.h"
+#include "app/libs/standin.h"
+#include "platform/core/path.h"
 #include "platform/core/value.h"
 
 namespace libs {
@@ -13,14 +17,17 @@ bool TargetTest::matches(std::string_view target) const {
       return core::trim_right(target) == core::trim_right(text);
     case Kind::kStrict:
       return target == text;
-    case Kind::kAt: {
+    case Kind::kAt:
+    case Kind::kAtEnd: {
       const size_t from = static_cast<size_t>(position > 0 ? position - 1 : 0);
       for (size_t i = 0; i < text.size(); ++i) {
         const char c = from + i < target.size() ? target[from + i] : ' ';
         if (c != text[i]) return false;
       }
-      return true;
+      return kind == Kind::kAt || core::trim_right(target).size() <= from + text.size();
     }
+    case Kind::kAny:
+      return true;
   }
   return false;
 }
@@ -30,6 +37,10 @@ TargetTest strict(std::string text) { return {TargetTest::Kind::kStrict, std::mo
 TargetTest at(std::string text, int position) {
   return {TargetTest::Kind::kAt, std::move(text), position};
 }
+TargetTest at_end(std::string text, int position) {
+  return {TargetTest::Kind::kAtEnd, std::move(text), position};
+}
+TargetTest anything() { return {TargetTest::Kind::kAny, "", 1}; }
 
 const Rule* find_rule(Program& program, const std::vector<Rule>& rules, std::string_view target) {
   for (const Rule& r : rules) {
@@ -38,25 +49,62 @@ const Rule* find_rule(Program& program, const std::vector<Rule>& rules, std::str
   return nullptr;
 }
 
-void dispatch(Program& program, const std::vector<Rule>& rules) {
+bool in_folder(Program& program, Folder folder, std::string_view name) {
+  if (folder == Folder::kData) return program.in_data_folder(name);
+  const core::Result<std::string> p = program.system_data_path(name);
+  return p.ok() && core::find_file(program.env(), *p).ok();
+}
+
+namespace {
+
+void show(ui::Runtime& runtime, std::string_view message) {
+  if (!message.empty()) transient(runtime, std::string(message));
+}
+
+// Opens the form `name`, or runs the routine, or opens the stand-in of a name the
+// module does not have yet.
+void open(ui::Runtime& runtime, const std::string& name) {
+  if (!runtime.has_form(name) && runtime.has_routine(name)) {
+    (void)runtime.run_routine(name);  // the runtime reports a failure
+    return;
+  }
+  if (!runtime.has_form(name)) {
+    runtime.register_form(name, [name](ui::Runtime& rt) {
+      return std::make_unique<StandIn>(rt, name, /*modal=*/true);
+    });
+  }
+  (void)runtime.open_form(name);  // the runtime reports a failure
+}
+
+}  // namespace
+
+void dispatch(Program& program, const std::vector<Rule>& rules, std::string_view otherwise) {
   const PopupCall* call = program.popup();
-  const std::string target = call != nullptr ? call->target : program.text_var("popfield1");
-  data::Session& session =
-      call != nullptr && call->session != nullptr ? *call->session : program.main_session();
+  PopupCall popfield;
+  popfield.target = call != nullptr ? call->target : program.text_var("popfield1");
+  popfield.session =
+      call != nullptr && call->session != nullptr ? call->session : &program.main_session();
+  const Program::PopupScope scope(program, popfield);
+  data::Session& session = *popfield.session;
   const std::string selected = session.selected_alias();
   ui::Runtime& runtime = program.runtime();
-  if (const Rule* rule = find_rule(program, rules, target)) {
-    if (!rule->needs.empty() && !program.in_data_folder(rule->needs + ".DBF")) {
-      transient(runtime, rule->missing);
-    } else if (runtime.has_form(rule->opens) || !runtime.has_routine(rule->opens)) {
-      (void)runtime.open_form(rule->opens);  // the runtime reports a failure
+  if (const Rule* rule = find_rule(program, rules, popfield.target)) {
+    if (!rule->needs.empty() && !in_folder(program, rule->folder, rule->needs + ".DBF")) {
+      show(runtime, rule->missing);
     } else {
-      (void)runtime.run_routine(rule->opens);
+      open(runtime, rule->opens);
     }
   } else {
-    transient(runtime, std::string(kNoPopup));
+    show(runtime, otherwise);
   }
   if (!selected.empty() && session.find(selected) != nullptr) (void)session.select(selected);
+}
+
+DeclareDispatcher::DeclareDispatcher(std::string name, Rules rules, std::string otherwise) {
+  declare([name = std::move(name), rules, otherwise = std::move(otherwise)](Program& program) {
+    program.runtime().register_routine(
+        name, [&program, rules, otherwise] { dispatch(program, rules(), otherwise); });
+  });
 }
 
 }  // namespace libs

@@ -64,8 +64,19 @@ ui::Control& make(ui::Form& form, const ControlDecl& d, ui::Rect rect, ui::Page*
       c.set_caption_with_key(with_access_key(d.caption, d.access));
       return c;
     }
-    case Ctl::kGrid:
-      return form.add<ui::Grid>(d.name, rect, page);
+    case Ctl::kGrid: {
+      auto& g = form.add<ui::Grid>(d.name, rect, page);
+      for (const ColumnDecl& cd : d.columns) {
+        ui::Column& col = g.add_column(cd.name, cd.field);
+        col.set_header(cd.header);
+        g.set_width(col, cd.width);
+        if (!cd.mask.empty()) col.set_input_mask(cd.mask);
+        if (!cd.format.empty()) col.set_format(cd.format);
+        if (cd.read_only) col.set_read_only(true);
+      }
+      if (!d.binding.empty()) g.set_record_source(d.binding);
+      return g;
+    }
   }
   return form.add<ui::Label>(d.name, rect, page);
 }
@@ -123,7 +134,8 @@ void place_controls(ui::Form& form, const std::vector<ControlDecl>& controls,
       rect = {left, at.top, width, height};
     }
     ui::Control& c = make(form, d, rect, page);
-    if (!d.binding.empty()) c.set_binding(d.binding);
+    if (!d.binding.empty() && d.kind != Ctl::kGrid) c.set_binding(d.binding);
+    if (!d.status.empty()) c.set_status_text(d.status);
     if (d.read_only) c.set_read_only(true);
     if (!d.tab_stop) c.set_tab_stop(false);
     if (d.tab != 0) c.set_tab_index(d.tab);

@@ -16,6 +16,9 @@
 // buttons centred under the last row. `gap` adds space above a new row; `rows` makes a
 // control (grid, edit box) that many rows high. A control with `page` > 0 goes on that
 // page of the form's page frame, each page with rows of its own from its top.
+//
+// A grid's `binding` is its record source (an alias); its `columns` are made in order,
+// each bound to a field of that alias, with its header, width, mask and format.
 #pragma once
 
 #include <string>
@@ -29,6 +32,17 @@ namespace libs {
 
 enum class Ctl { kLabel, kText, kEdit, kCheck, kDropDownList, kCombo, kSpinner, kButton, kGrid };
 enum class Place { kNewRow, kSameRow, kBeside, kBar };
+
+// A column of a declared grid (a browse window's columns are BrowseColumnDecl).
+struct ColumnDecl {
+  std::string name = {};
+  std::string field = {};
+  std::string header = {};  // "" = the field's name
+  int width = 80;
+  std::string mask = {};
+  std::string format = {};
+  bool read_only = false;
+};
 
 struct ControlDecl {
   Ctl kind = Ctl::kText;
@@ -49,6 +63,8 @@ struct ControlDecl {
   int rows = 1;         // height in rows
   bool tab_stop = true;
   std::vector<std::string> items = {};  // fixed items of a list
+  std::string status = {};              // the status-bar text while it has the focus
+  std::vector<ColumnDecl> columns = {};  // a grid's columns
 };
 
 struct LayoutColumn {

@@ -33,4 +33,14 @@ bool yes_no(ui::Runtime& runtime, std::string text, std::string title) {
 
 void transient(ui::Runtime& runtime, std::string text) { runtime.wait_message(std::move(text)); }
 
+std::optional<std::string> shortcut(ui::Runtime& runtime, const std::vector<std::string>& prompts,
+                                    ui::Point at) {
+  ui::ShortcutMenu menu;
+  menu.at = at;
+  for (const std::string& p : prompts) menu.entries.push_back({p});
+  const std::optional<int> chosen = runtime.shortcut_menu(menu);
+  if (!chosen || *chosen < 0 || static_cast<size_t>(*chosen) >= prompts.size()) return std::nullopt;
+  return prompts[static_cast<size_t>(*chosen)];
+}
+
 }  // namespace libs

@@ -3,7 +3,9 @@
 // blank title some forms ask for).
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/runtime.h"
 
@@ -17,5 +19,9 @@ void info_box(ui::Runtime& runtime, std::string text, std::string title = "");
 bool yes_no(ui::Runtime& runtime, std::string text, std::string title = "");
 // The transient message window, waiting for a key or a click.
 void transient(ui::Runtime& runtime, std::string text);
+// A shortcut menu of `prompts` at `at`: the prompt chosen, none when it was closed
+// without a choice.
+std::optional<std::string> shortcut(ui::Runtime& runtime, const std::vector<std::string>& prompts,
+                                    ui::Point at = {});
 
 }  // namespace libs

@@ -6,6 +6,7 @@
 #include "app/libs/messages.h"
 #include "platform/bind/session_binding.h"
 #include "platform/core/value.h"
+#include "platform/data/query.h"
 
 namespace libs {
 
@@ -21,14 +22,18 @@ picker::picker(Program& program, std::string name, const PickerDecl& decl)
   set_modal(true);
   set_escape_closes(true);
   set_caption(decl_.caption);
-  set_rect({0, 0, 560, 420});
-  Label1 = &add<ui::Label>("Label1", {8, 4, 540, 24});
+  set_rect({0, 0, decl_.width, 420});
+  Label1 = &add<ui::Label>("Label1", {8, 4, decl_.width - 20, 24});
   Label1->set_caption(decl_.title);
   const int buttons = static_cast<int>(decl_.buttons.size());
-  list_ = &add<ui::Grid>("list", {8, 32, 540, buttons > 0 ? 330 : 376});
+  list_ = &add<ui::Grid>("list", {8, 32, decl_.width - 20, buttons > 0 ? 330 : 376});
   list_->set_read_only(true);
   list_->on_double_click = [this] { choose(); };
   int left = 8;
+  if (!decl_.buttons_label.empty()) {
+    add<ui::Label>("lblbuttons", {left, 378, 70, 24}).set_caption(decl_.buttons_label);
+    left += 76;
+  }
   for (const PickerButton& b : decl_.buttons) {
     auto& button = add<ui::CommandButton>(b.name, {left, 372, 120, 30});
     button.set_caption_with_key(b.caption);
@@ -41,35 +46,69 @@ picker::~picker() = default;
 
 data::Cursor* picker::view() const { return alias_.empty() ? nullptr : session().find(alias_); }
 
+std::string picker::free_alias(const std::string& wanted) const {
+  std::string alias = wanted;
+  for (int n = 2; session().find(alias) != nullptr; ++n) alias = wanted + "_" + std::to_string(n);
+  return alias;
+}
+
+core::Result<data::Cursor*> picker::open_list() {
+  if (decl_.selection.tables.empty()) {
+    data::UseOptions options;
+    options.alias = free_alias(decl_.alias);
+    options.order = decl_.order;
+    options.select = false;
+    INV_ASSIGN_OR_RETURN(data::Cursor* c, use_table(decl_.table, options));
+    alias_ = c->alias();
+    if (!decl_.filter.empty()) INV_RETURN_IF_ERROR(c->set_filter(decl_.filter));
+    return c;
+  }
+  return build_list();
+}
+
+core::Result<data::Cursor*> picker::build_list() {
+  data::Query query;
+  for (const SelectionTable& t : decl_.selection.tables) {
+    data::UseOptions options;
+    options.alias = free_alias(t.alias);
+    options.select = false;
+    INV_ASSIGN_OR_RETURN(data::Cursor* c, use_table(t.table, options));
+    sources_.push_back(c->alias());
+    std::shared_ptr<table::Table> handle = program().catalog().find_open(c->table().path());
+    if (handle == nullptr) return core::Status::NotFound("The table " + c->table().path() + " is not open");
+    // The query names the tables by their declared aliases, whatever the views are called.
+    if (query.from.table == nullptr) {
+      query.from = {std::move(handle), t.alias};
+    } else {
+      query.join(data::JoinKind::kInner, std::move(handle), t.alias, t.on);
+    }
+  }
+  for (const auto& [expression, name] : decl_.selection.columns) query.select(expression, name);
+  for (const std::string& key : decl_.selection.order) query.order(key);
+  data::QueryEnvironment environment;
+  environment.variables = &program().vars();
+  environment.show_deleted = !session().environment().hide_deleted;
+  const std::string alias = free_alias(decl_.alias);
+  INV_ASSIGN_OR_RETURN(data::QueryResult rows, data::select_into_cursor(query, alias, environment));
+  data::UseOptions options;
+  options.select = false;
+  INV_ASSIGN_OR_RETURN(data::Cursor* c, session().use_table(rows.table, alias, rows.nulls, options));
+  alias_ = c->alias();
+  return c;
+}
+
 bool picker::load() {
   set_window_state(decl_.maximized ? ui::WindowState::kMaximized : ui::WindowState::kNormal);
   caller_view_ = std::make_unique<PrivateView>(session());
-  alias_ = decl_.alias;
-  for (int n = 2; session().find(alias_) != nullptr; ++n) {
-    alias_ = decl_.alias + "_" + std::to_string(n);
-  }
-  data::UseOptions options;
-  options.alias = alias_;
-  options.order = decl_.order;
-  options.select = false;
-  core::Result<data::Cursor*> opened = use_table(decl_.table, options);
-  if (!opened.ok()) {
-    stop_box(runtime(), opened.status().message(), decl_.caption);
+  core::Result<data::Cursor*> opened = open_list();
+  core::Status st = opened.ok() ? (*opened)->top() : opened.status();
+  if (!st.ok()) {
+    stop_box(runtime(), st.message(), decl_.caption);
+    close_views();
     caller_view_.reset();
-    alias_.clear();
     return false;
   }
   data::Cursor& c = **opened;
-  alias_ = c.alias();
-  core::Status st = decl_.filter.empty() ? core::Status::Ok() : c.set_filter(decl_.filter);
-  if (st.ok()) st = c.top();
-  if (!st.ok()) {
-    stop_box(runtime(), st.message(), decl_.caption);
-    (void)session().close(alias_);
-    caller_view_.reset();
-    alias_.clear();
-    return false;
-  }
   list_->set_record_source(alias_);
   for (const PickerColumn& col : decl_.columns) {
     ui::Column& column = list_->add_column(col.field, col.field);
@@ -85,9 +124,17 @@ bool picker::load() {
   return true;
 }
 
-void picker::unload() {
+void picker::close_views() {
+  for (const std::string& alias : sources_) {
+    if (session().find(alias) != nullptr) (void)session().close(alias);
+  }
+  sources_.clear();
   if (!alias_.empty() && session().find(alias_) != nullptr) (void)session().close(alias_);
   alias_.clear();
+}
+
+void picker::unload() {
+  close_views();
   caller_view_.reset();  // the caller's alias, order and position come back
   form::unload();
 }
@@ -126,6 +173,14 @@ bool picker::choose() {
     if (!exact(fill.target).matches(target_)) continue;
     const std::string alias = target_.substr(0, target_.find('.'));
     for (const auto& [to, from] : fill.copies) {
+      core::Result<core::Value> v = chosen(from);
+      if (!v.ok()) return failed(v.status());
+      if (core::Status st = session().replace(alias + "." + to, *v); !st.ok()) return failed(st);
+    }
+    for (const auto& [to, from] : fill.copies_if_empty) {
+      core::Result<core::Value> empty = session().evaluate("EMPTY(" + alias + "." + to + ")");
+      if (!empty.ok()) return failed(empty.status());
+      if (empty->kind() != core::ValueKind::kLogical || !empty->as_logical()) continue;
       core::Result<core::Value> v = chosen(from);
       if (!v.ok()) return failed(v.status());
       if (core::Status st = session().replace(alias + "." + to, *v); !st.ok()) return failed(st);

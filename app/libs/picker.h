@@ -11,9 +11,19 @@
 //
 // The declaration: caption and title; the table (a module structure, app/schema),
 // its alias, order (tag) and opening filter (an expression over the table, "" none);
-// the list's columns and headings; buttons, each reordering the list in place (tag),
-// handing over to a sort twin (the picker closes and the twin opens in the same
-// dispatcher call), or running an action; the key rule; fill rules by exact target.
+// or, in place of the table, a selection built from several tables each time the
+// picker opens (PickerSelection); the list's columns and headings; buttons, each
+// reordering the list in place (tag; "" the list's own order, the selection's for a
+// built list), handing over to a sort twin (the picker closes and the twin opens in
+// the same dispatcher call), or running an action; the key rule; fill rules by exact
+// target.
+//
+// A built list: the selection's tables are opened like the list's own view (own
+// aliases, not selected) and read by one query, an inner join of each later table to
+// the first on its condition, the rows in the selection's order (rows equal there keep
+// the first table's record order); the result is an in-memory table listed under the
+// picker's alias. The tables and the list close with the picker. A table that cannot
+// be opened, or a query that fails, is shown in a stop box and refuses the picker.
 //
 // Choosing (double click on a row, or choose()): the key rule writes the chosen row's
 // key field into the target: assigned to the variable of the target's name when the
@@ -21,7 +31,9 @@
 // name without an alias can only be a variable); otherwise the target is
 // "alias.field" and that field of the alias's current record is replaced. Then the
 // first fill rule whose target equals the pop-up target (exact()) copies its fields
-// of the chosen row into the same alias's current record, then runs its step. Then the
+// of the chosen row into the same alias's current record, then those of its
+// copies_if_empty where the receiving field is empty (EMPTY(): blank text, 0, empty
+// date), then runs its step. Then the
 // picker closes. Esc or the close box close it and write nothing. A failed write is
 // shown in a stop box and the picker stays open.
 #pragma once
@@ -66,8 +78,26 @@ struct FillRule {
   std::string target = {};  // the exact pop-up target
   // (field of the target's alias, field of the chosen row) pairs, copied in order.
   std::vector<std::pair<std::string, std::string>> copies = {};
+  // Pairs as `copies`, each copied only while the receiving field is empty.
+  std::vector<std::pair<std::string, std::string>> copies_if_empty = {};
   // A further step after the copies; its failure is shown as a write's.
   std::function<core::Status(picker&)> step = {};
+};
+
+// A table of a built list: a module structure opened under `alias`; `on` joins it to
+// the first table (an expression over both, by their aliases; "" for the first).
+struct SelectionTable {
+  std::string table = {};
+  std::string alias = {};
+  std::string on = {};
+};
+
+// The rows of a built list (file comment): its columns are (expression over the
+// tables by their aliases, result field name) pairs; `order` the sort keys.
+struct PickerSelection {
+  std::vector<SelectionTable> tables = {};
+  std::vector<std::pair<std::string, std::string>> columns = {};
+  std::vector<std::string> order = {};
 };
 
 struct PickerDecl {
@@ -77,11 +107,14 @@ struct PickerDecl {
   std::string alias = {};
   std::string order = {};
   std::string filter = {};
+  PickerSelection selection = {};  // tables not empty: a built list in place of `table`
   std::vector<PickerColumn> columns = {};
   std::vector<PickerButton> buttons = {};
+  std::string buttons_label = {};  // a label before the buttons ("Sort by:"); "" none
   KeyRule key = {};
   std::vector<FillRule> fills = {};
   bool maximized = false;
+  int width = 560;  // of the window in its normal size; the list fills it
 };
 
 class picker : public form {
@@ -112,6 +145,11 @@ class picker : public form {
   void unload() override;
 
  private:
+  // The list's view, opened (the table, or the built list) and not selected.
+  core::Result<data::Cursor*> open_list();
+  core::Result<data::Cursor*> build_list();
+  std::string free_alias(const std::string& wanted) const;
+  void close_views();
   void button_click(const PickerButton& b);
   bool names_variable(std::string_view target) const;
 
@@ -120,6 +158,7 @@ class picker : public form {
   std::string alias_;
   ui::Grid* list_ = nullptr;
   std::unique_ptr<PrivateView> caller_view_;
+  std::vector<std::string> sources_;  // the built list's tables, by their aliases
 };
 
 // Registers the picker `name` of declaration `decl` on every Program:

@@ -124,12 +124,23 @@ core::Result<std::string> Program::data_path(std::string_view name) const {
   return host_path(text_var("cfsysdrv") + text_var("cfi") + std::string(name));
 }
 
+core::Result<std::string> Program::system_data_path(std::string_view name) const {
+  return host_path(text_var("cfsysdrv") + text_var("cfsysdir") + text_var("cfi") +
+                   std::string(name));
+}
+
 core::Result<std::string> Program::program_path(std::string_view name) const {
   return host_path(text_var("cfsysdrv") + std::string(name));
 }
 
 bool Program::in_data_folder(std::string_view name) const {
   const core::Result<std::string> p = data_path(name);
+  return p.ok() && core::find_file(env(), *p).ok();
+}
+
+bool Program::data_marker(std::string_view stem) const {
+  const core::Result<std::string> p =
+      host_path(text_var("cfsysdrv") + text_var("cfsysdir") + text_var("cfi") + std::string(stem));
   return p.ok() && core::find_file(env(), *p).ok();
 }
 

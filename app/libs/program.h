@@ -115,6 +115,9 @@ class Program {
   // The application object, once the start-up made it (nullptr before).
   app_application* goApp() const { return app_.get(); }
   void set_app(std::shared_ptr<app_application> app) { app_ = std::move(app); }
+  // The printer File > "Print Setup...." chose, which the application object keeps;
+  // the default printer before the start-up made it.
+  ui::PrintSettings printer() const { return app_ ? app_->printer() : ui::PrintSettings{}; }
 
   // The run's table catalog: every form, routine and data session of the run opens
   // its tables through it, with structural indexes attached by the expression
@@ -133,10 +136,18 @@ class Program {
   core::Result<std::string> host_path(std::string_view stored) const;
   // `cfsysdrv` + `cfi` + name: where the tables live (the folder itself for "").
   core::Result<std::string> data_path(std::string_view name = "") const;
+  // `cfsysdrv` + `cfsysdir` + `cfi` + name: where readers look for the data folder's
+  // option markers and for optional tables of sibling modules (the data folder while
+  // `cfsysdir` is empty).
+  core::Result<std::string> system_data_path(std::string_view name = "") const;
   // `cfsysdrv` + name: the program folder's files (markers, sounds).
   core::Result<std::string> program_path(std::string_view name = "") const;
   // Whether the file `name` exists in the data folder, in any case of its name.
   bool in_data_folder(std::string_view name) const;
+  // Whether the option marker `stem` ("rightj", "qtyedit") is where the forms look
+  // for data-folder markers: cfsysdrv + cfsysdir + cfi + stem, in any case (the data
+  // folder itself while cfsysdir is empty).
+  bool data_marker(std::string_view stem) const;
   // A text variable's value, "" when it is missing or not text.
   std::string text_var(std::string_view name) const;
   // Assigns text `value` to the visible variable `name`, or makes it public.

@@ -1,5 +1,6 @@
 #include "app/libs/quillmere.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/libs/messages.h"
@@ -57,8 +58,17 @@ bool qmform::load() {
     b->set_rect(ui::Rect{left, rect().height - 40, 64, 28});
     left += 68;
   }
-  if (!open_tables().ok()) {
+  // The bar follows the form's own fields in tab order, so a form opens in its first
+  // field.
+  int last = 0;
+  for (const auto& c : controls()) last = std::max(last, c->tab_index());
+  for (ui::CommandButton* b :
+       {cmdtop, cmdprev, cmdnext, cmdend, cmdadd, cmdedit, cmddelete, cmdbrowse, cmdexit}) {
+    b->set_tab_index(++last);
+  }
+  if (const core::Status st = open_tables(); !st.ok()) {
     session().close_all();
+    stop_box(runtime(), st.message());
     return false;
   }
   nWorkArea = session().selected_alias();
@@ -112,7 +122,7 @@ bool qmform::settle_before_close() {
 void qmform::key_press(ui::KeyEvent& ev) {
   if (const int request = popup_request(ev.key)) {
     ev.handled = true;
-    popup(request);
+    if (!cmdbrowse->enabled()) popup(request);
   }
 }
 
@@ -250,19 +260,17 @@ void qmform::delete_click() {
   NavRefresh();
 }
 
-void qmform::browse_click() {
+ui::BrowseExit qmform::browse_table(bool allow_append) {
   data::Cursor* c = work_area();
-  if (c == nullptr) {
-    return;
-  }
-  ui::RowSource* rows = data() != nullptr ? data()->rows(c->alias()) : nullptr;
+  ui::RowSource* rows = c != nullptr && data() != nullptr ? data()->rows(c->alias()) : nullptr;
   if (rows == nullptr) {
-    return;
+    return ui::BrowseExit::kEscape;
   }
   const uint32_t before = c->recno();
   ui::BrowseOptions options;
   options.title = c->alias();
   options.layout_name = name();
+  options.allow_append = allow_append;
   for (const table::Field& f : c->table().fields()) {
     options.columns.emplace_back(f.name);
   }
@@ -270,7 +278,34 @@ void qmform::browse_click() {
   if (result.exit == ui::BrowseExit::kEscape && before != 0 && before <= c->record_count()) {
     (void)c->go_to(before);
   }
+  return result.exit;
+}
+
+void qmform::browse_click() {
+  if (work_area() == nullptr) {
+    return;
+  }
+  browse_table(false);
   NavRefresh();
+}
+
+void qmform::browse_in_order(std::string_view tag) {
+  data::Cursor* c = work_area();
+  if (c == nullptr) {
+    return;
+  }
+  if (const core::Status st = c->set_order(tag); !st.ok()) {
+    runtime().host().report_error(st.to_string());
+    return;
+  }
+  TopFile = false;
+  EndFile = false;
+  ButtonRefresh();
+  if (browse_table(true) == ui::BrowseExit::kEscape) {
+    NavRefresh();
+  } else {
+    edit_click();
+  }
 }
 
 void qmform::exit_click() {

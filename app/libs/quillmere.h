@@ -2,9 +2,11 @@
 // cmdprev, cmdnext, cmdend, cmdadd, cmdedit, cmddelete, cmdbrowse, cmdexit) over the
 // form's own session (libs/form.h), with table buffering and the commit.
 //
-// The tables the form opens in open_tables() are closed with it. F10 and F11 reach the
-// form's popup() as requests 1 and 2 whichever control has the focus; a form that
-// offers no pop-ups leaves popup() as it is (it does nothing).
+// The tables the form opens in open_tables() are closed with it. The pop-up keys
+// (form::popup_request: F10 and F5, F11 and F6) reach the form's popup() as requests
+// 1 and 2 whichever control has the focus, while the bar is editing (its Browse button
+// disabled); otherwise they do nothing. A form that offers no pop-ups leaves popup()
+// as it is (it does nothing).
 //
 // Closing an entry form while the bar is editing asks "Do you want to save your
 // changes?" (Yes saves, No discards, Cancel keeps the form open and editing), so that
@@ -31,13 +33,6 @@ namespace libs {
 // The question asked when an entry form closes while editing.
 inline constexpr std::string_view kSaveChangesQuestion = "Do you want to save your changes?";
 inline constexpr std::string_view kDeleteQuestion = "Do you want to delete this record?";
-
-// The pop-up a key requests on the form bases: 1 for F10, 2 for F11, 0 for none.
-inline int popup_request(const ui::Key& key) {
-  if (key == ui::Key(ui::KeyCode::kF10)) return 1;
-  if (key == ui::Key(ui::KeyCode::kF11)) return 2;
-  return 0;
-}
 
 class qmform : public form {
  public:
@@ -87,10 +82,17 @@ class qmform : public form {
   // way, the record current then stays. The form redraws either way.
   void browse_click();
   void exit_click();
+  // The Browse of the code-table forms that keep their table in code order: the
+  // navigation table takes the order of `tag` for the rest of the form's life, the top
+  // and end flags are cleared and the bar refreshed; the browse window then allows
+  // changes and appends but no deletes. Left with Esc, the record current before comes
+  // back as browse_click() does; left any other way, the bar's Edit runs on the record
+  // the browse ended on. A tag the table lacks is reported and nothing is browsed.
+  void browse_in_order(std::string_view tag);
 
  protected:
-  // Opens the form's tables in session(); the first failure refuses the load. The
-  // alias selected afterwards becomes nWorkArea.
+  // Opens the form's tables in session(); the first failure refuses the load, its
+  // reason shown in a stop box. The alias selected afterwards becomes nWorkArea.
   virtual core::Status open_tables() { return core::Status::Ok(); }
   // Defaults of a new record and the first field to type in; runs after each Add.
   virtual void positioncursor() {}
@@ -104,6 +106,8 @@ class qmform : public form {
   void key_press(ui::KeyEvent& ev) override;
 
  private:
+  // The browse of browse_click() with appends allowed or not; how it was left.
+  ui::BrowseExit browse_table(bool allow_append);
   // Asks save / discard / cancel while editing; false keeps the form open.
   bool settle_before_close();
   data::Cursor* work_area() const;

@@ -5,7 +5,9 @@
 namespace libs {
 
 qmframe::qmframe(Program& program, std::string name) : qmform(program, std::move(name)) {
-  qmframe1 = &add<ui::PageFrame>("qmframe1", ui::Rect{8, 32, 624, 400});
+  // The forms on pages set no title: the frame takes the title label's place.
+  Label1->set_visible(false);
+  qmframe1 = &add<ui::PageFrame>("qmframe1", ui::Rect{8, 8, 624, 424});
 }
 
 resizable::resizable(ui::Form& form) : form_(form) { remember(); }

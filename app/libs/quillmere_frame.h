@@ -11,7 +11,8 @@
 
 namespace libs {
 
-// qmform with the page frame `qmframe1` between the title label and the button bar.
+// qmform with the page frame `qmframe1` above the button bar, in place of the title
+// label (Label1 is hidden: the forms on pages set no title).
 // Each form adds its pages (qmframe1->add_page) and may fill their activate,
 // deactivate and right-click handlers.
 class qmframe : public qmform {

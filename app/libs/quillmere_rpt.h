@@ -12,7 +12,8 @@
 //              icon, title " "), moves the focus to the box and creates nothing.
 //   xlsout1    the spreadsheet output: alias, layout file and workbook name, then
 //              export(); a named workbook is saved and "Saved as " + name is shown.
-// F10 and F11 reach popup() as requests 1 and 2; the default popup() does nothing.
+// The pop-up keys (form::popup_request: F10 and F5, F11 and F6) reach popup() as
+// requests 1 and 2 at once, whatever has the focus; the default popup() does nothing.
 #pragma once
 
 #include <memory>

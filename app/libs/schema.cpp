@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/date.h"
+#include "app/libs/embedded.h"
 #include "platform/core/decimal.h"
 #include "platform/core/value.h"
 #include "platform/table/table_ops.h"
@@ -14,11 +15,7 @@
 namespace app::schema {
 
 // Written by the build from app/schema/*.json (schema_embedded.cpp).
-struct EmbeddedFile {
-  const char* name;
-  const char* text;
-};
-extern const EmbeddedFile kEmbeddedSchemas[];
+extern const libs::EmbeddedFile kEmbeddedSchemas[];
 extern const size_t kEmbeddedSchemaCount;
 
 namespace {

@@ -8,42 +8,30 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <numbers>
+#include <numeric>
+#include <span>
+#include <vector>
 
 #include "platform/core/decimal.h"
 #include "platform/core/value.h"
-#include "platform/data/mem_file.h"
 #include "platform/table/table.h"
 
 namespace app::templates {
 
 namespace {
 
-// Designed widths in pixels, column n at index n - 1 (the grid tables of the two forms):
+// Designed widths in pixels, column n at index n - 1 (the grid tables of the form):
 // Order NOW, Inventory Item, Location, Description, Shelf/Bin, Qty On Hand, Qty On
 // Order, Max Qty, Cost, Vendor #, Vendor Name, Supplier Phone, Type Item, Reorder Qty,
 // Budget Account, Vehicle, Category, Bar Code.
 constexpr int kOrderGridWidths[18] = {60, 130, 80,  200, 75, 80,  80, 70, 75,
                                       65, 190, 100, 85,  80, 120, 80, 95, 170};
-// Manufacturer Part #, Vendor #, Vendor Name, Cost, Date, Comments.
-constexpr int kPartsGridWidths[6] = {200, 70, 220, 80, 80, 260};
 
-std::string grid_file(const char* order_prefix, const char* width_prefix, const int* widths,
-                      int columns) {
-  data::MemFile mem = data::MemFile::empty();
-  for (int n = 1; n <= columns; ++n) {
-    const std::string suffix = std::to_string(n);
-    if (!mem.set(order_prefix + suffix, core::Value::number(core::Decimal::from_int(n))).ok()) {
-      std::abort();  // fixed names and small integers: a programming error
-    }
-  }
-  for (int n = 1; n <= columns; ++n) {
-    const std::string suffix = std::to_string(n);
-    if (!mem.set(width_prefix + suffix, core::Value::number(core::Decimal::from_int(widths[n - 1])))
-             .ok()) {
-      std::abort();
-    }
-  }
-  return mem.serialize();
+// The designed layout: column n at position n.
+std::string grid_file(const libs::GridMemory& memory, std::span<const int> widths) {
+  std::vector<int> positions(widths.size());
+  std::iota(positions.begin(), positions.end(), 1);
+  return libs::grid_memory_file(memory, positions, {widths.begin(), widths.end()}).serialize();
 }
 
 void put_u16(std::string& out, uint16_t v) {
@@ -121,9 +109,11 @@ std::string live_file_name(const schema::TableDef& def) {
   return def.table + ".dbf";
 }
 
-std::string order_grid_file() { return grid_file("JOGRID1O", "JOGRID1W", kOrderGridWidths, 18); }
+std::string order_grid_file() {
+  return grid_file({kOrderGridFile, "JOGRID1O", "JOGRID1W"}, kOrderGridWidths);
+}
 
-std::string parts_grid_file() { return grid_file("jgrid1O", "jgrid1W", kPartsGridWidths, 6); }
+std::string parts_grid_file() { return grid_file(kPartsGrid, kPartsGridWidths); }
 
 std::string beep_wav() { return wav({{880, 0.2}}); }
 std::string whoops_wav() { return wav({{660, 0.15}, {440, 0.15}}); }

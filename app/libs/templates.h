@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/libs/grid_memory.h"
 #include "app/libs/schema.h"
 #include "platform/core/env.h"
 #include "platform/core/status.h"
@@ -37,6 +38,12 @@ inline constexpr const char* kSoundFiles[] = {"beep.wav", "whoops.wav", "silence
 // grid's last column.
 inline constexpr const char* kOrderGridLastVar = "JOGRID1O18";
 inline constexpr const char* kPartsGridLastVar = "jgrid1O6";
+
+// The manufacturer-parts grid of the inventory master form: its layout file and the
+// designed widths of its columns Manufacturer Part #, Vendor #, Vendor Name, Cost,
+// Date, Comments.
+inline const libs::GridMemory kPartsGrid = {kPartsGridFile, "jgrid1O", "jgrid1W"};
+inline constexpr int kPartsGridWidths[6] = {200, 70, 220, 80, 80, 260};
 
 // The template's file name in the update folder: the stem upper case + ".DBF".
 std::string template_file_name(const schema::TableDef& def);

@@ -2,12 +2,15 @@
 // entry, maintenance, browse and settings forms (libs/dispatch.h), as rule tables in
 // the order they are tried.
 //
-// temp/hvljpop holds the rows of the pickers the module has so far, the location
-// picker's: the exact targets "raw.loc", "rquo.loc", "rord.loc", "rrcp.loc",
-// "rsal.loc", "radj.loc", "workfile.loc", and the variable patterns "invloc" at 3,
-// "loc" at 4 and "loc" at 2, which need the location table rinvloc ("Inventory
-// Locations File not found"). temp/hvljpop2 has no row yet. Any other target:
-// libs::kNoPopup.
+// temp/hvljpop tries the exact bindings of the entry forms' fields ("raw.supnum" ...
+// "rrcp.req"), then the letter patterns of the maintenance forms' and browse screens'
+// selection variables ("acctreq" at 2 ... "loc" at 2), then the exact bindings of the
+// order confirmation grid's work table and of the garage requisition form
+// ("workfile.tagnum" ... "rhead.code"). temp/hvljpop2 has six exact bindings: the
+// response-log work orders, new requisition numbers for quote, order and receipt
+// lines, the sign-inventory items and the manufacturer part numbers. Optional tables of
+// sibling modules are tested first and name the file when missing ("... File not
+// found"); any other target: libs::kNoPopup.
 #pragma once
 
 #include <vector>

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/forms/module_standin.h"
 #include "app/libs/framework_hooks.h"
 #include "app/libs/program.h"
+#include "app/libs/standin.h"
 #include "platform/ui/editing.h"
 #include "platform/ui/form.h"
 #include "platform/ui/menu.h"
@@ -42,11 +42,11 @@ void register_standins(ui::Runtime& runtime, const ui::Popup& popup) {
     const std::string target = action.target;
     if (action.kind == ui::MenuAction::Kind::kOpenForm && !runtime.has_form(target)) {
       runtime.register_form(target, [target](ui::Runtime& rt) {
-        return std::make_unique<forms::ModuleStandIn>(rt, target);
+        return std::make_unique<libs::StandIn>(rt, target);
       });
     } else if (action.kind == ui::MenuAction::Kind::kRunRoutine && !runtime.has_routine(target)) {
       runtime.register_routine(target, [&runtime, target] {
-        ui::MessageBox box{forms::standin_text(target), libs::kCaption, ui::Icon::kInformation};
+        ui::MessageBox box{libs::standin_text(target), libs::kCaption, ui::Icon::kInformation};
         runtime.message_box(box);
       });
     }

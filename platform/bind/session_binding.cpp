@@ -57,11 +57,40 @@ ui::RowSource* SessionBinding::rows(std::string_view alias) {
   if (!c.ok() || *c == nullptr) {
     return nullptr;
   }
+  if (auto link = links_.find(core::upper(alias)); link != links_.end()) {
+    return linked(link->second, **c);
+  }
   std::unique_ptr<CursorRows>& slot = rows_[core::upper(alias)];
   if (slot == nullptr || &slot->cursor() != *c) {
     slot = std::make_unique<CursorRows>(**c);
   }
   return slot.get();
+}
+
+ui::RowSource* SessionBinding::linked(Link& link, data::Cursor& child) {
+  data::Cursor* parent = session_.find(link.parent);
+  if (parent == nullptr) return nullptr;
+  if (link.rows == nullptr || &link.rows->cursor() != &child || &link.rows->parent() != parent) {
+    link.rows = std::make_unique<LinkedRows>(child, link.child_field, *parent, link.parent_field);
+  }
+  return link.rows.get();
+}
+
+void SessionBinding::link_rows(std::string child, std::string child_field, std::string parent,
+                               std::string parent_field) {
+  unlink_rows(child);
+  links_[core::upper(child)] = Link{std::move(child_field), std::move(parent),
+                                    std::move(parent_field), nullptr};
+}
+
+void SessionBinding::unlink_rows(std::string_view child) {
+  auto link = links_.find(core::upper(child));
+  if (link == links_.end()) return;
+  // The filter is the link's only while the view it was set on is still open.
+  if (link->second.rows != nullptr && session_.find(child) == &link->second.rows->cursor()) {
+    link->second.rows->unlink();
+  }
+  links_.erase(link);
 }
 
 bool HostCommitUi::ask_overwrite(std::string_view alias) {

@@ -6,8 +6,8 @@
 
 namespace bind {
 
-SessionSource::SessionSource(data::Session& session, std::string alias)
-    : session_(session), alias_(std::move(alias)) {}
+SessionSource::SessionSource(data::Session& session, std::string alias, Scope scope)
+    : session_(session), alias_(std::move(alias)), scope_(scope) {}
 
 data::Cursor* SessionSource::driving() const { return session_.find(alias_); }
 
@@ -31,18 +31,23 @@ core::Status SessionSource::first() {
     return core::Status::NotFound("Alias '" + alias_ + "' is not found");
   }
   INV_RETURN_IF_ERROR(session_.select(alias_));
-  return c->top();
+  done_ = false;
+  return scope_ == Scope::kCurrentRecord ? core::Status::Ok() : c->top();
 }
 
 bool SessionSource::eof() const {
   data::Cursor* c = driving();
-  return c == nullptr || !c->on_record();
+  return c == nullptr || !c->on_record() || done_;
 }
 
 core::Status SessionSource::next() {
   data::Cursor* c = driving();
   if (c == nullptr) {
     return core::Status::NotFound("Alias '" + alias_ + "' is not found");
+  }
+  if (scope_ == Scope::kCurrentRecord) {
+    done_ = true;
+    return core::Status::Ok();
   }
   return c->skip(1);
 }

@@ -7,9 +7,7 @@
 
 namespace core {
 
-namespace {
-
-std::string temp_name_for(const std::string& path) {
+std::string temporary_name(const std::string& path) {
   thread_local std::mt19937_64 rng{std::random_device{}()};
   static constexpr char kHex[] = "0123456789abcdef";
   uint64_t bits = rng();
@@ -20,8 +18,6 @@ std::string temp_name_for(const std::string& path) {
   }
   return path + "." + suffix + ".tmp";
 }
-
-}  // namespace
 
 Result<std::string> Env::resolve_case(const std::string& path) {
   if (path.empty()) {
@@ -95,7 +91,7 @@ Status write_file_atomic(Env& env, const std::string& path, const std::string& c
   std::string temp;
   std::unique_ptr<File> file;
   for (int attempt = 0; attempt < kNameAttempts && !file; ++attempt) {
-    temp = temp_name_for(path);
+    temp = temporary_name(path);
     auto opened = env.open(temp, OpenMode::kReadWrite, CreateMode::kCreateNew);
     if (opened.ok()) {
       file = std::move(opened).value();

@@ -123,6 +123,11 @@ class Env {
 // The process's real file system. Never null; owned by the process.
 Env* posix_env();
 
+// A fresh name beside `path` for a temporary file or folder: "<path>.<12 hex
+// digits>.tmp". Nothing is reserved: create it exclusively (kCreateNew) and draw
+// another name when it exists.
+std::string temporary_name(const std::string& path);
+
 // Reads a whole file; kNotFound when missing.
 Result<std::string> read_file(Env& env, const std::string& path);
 // Writes a whole file under a temporary name in the same folder ("<name>.<hex>.tmp",

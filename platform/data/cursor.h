@@ -51,6 +51,7 @@
 #include "platform/core/value.h"
 #include "platform/data/commit_ui.h"
 #include "platform/data/null_mask.h"
+#include "platform/data/raw_filter.h"
 #include "platform/data/session_context.h"
 #include "platform/data/tag_walk.h"
 #include "platform/table/structural_index.h"
@@ -324,6 +325,8 @@ class Cursor {
   uint32_t disk_limit() const;
   core::Result<std::string> disk_record(uint32_t recno);
   core::Result<bool> evaluate_filter();
+  // Makes `filter` (null: none) the view's filter expression, with its raw form.
+  void adopt_filter(std::unique_ptr<BoundExpression> filter);
   core::Result<table::FieldValue> conform(size_t field, const core::Value& value) const;
   core::Result<size_t> find_field(std::string_view name) const;
 
@@ -388,6 +391,7 @@ class Cursor {
   uint64_t overlay_version_ = 0;  // pending_version_ the walk's overlay reflects
 
   std::unique_ptr<BoundExpression> filter_expr_;
+  std::optional<RawFilter> raw_filter_;  // filter_expr_ on record bytes, when it can be
   RecordPredicate filter_;
   RecordPredicate locate_;
   uint64_t view_version_ = 0;  // bumps with every order or filter change

@@ -59,24 +59,36 @@ core::Status Cursor::set_order(std::string_view tag) {
   return core::Status::Ok();
 }
 
+void Cursor::adopt_filter(std::unique_ptr<BoundExpression> filter) {
+  raw_filter_.reset();
+  if (filter != nullptr) {
+    raw_filter_ = RawFilter::compile(
+        filter->tree(), table_->layout(),
+        [this](std::string_view alias, std::string_view name) -> std::optional<size_t> {
+          if (!alias.empty() && !expr::names_equal(alias, alias_)) {
+            return std::nullopt;
+          }
+          return field_index(name);
+        });
+  }
+  filter_expr_ = std::move(filter);
+  filter_ = nullptr;
+  ++view_version_;
+}
+
 core::Status Cursor::set_filter(std::string_view text) {
   if (core::trim(text).empty()) {
-    filter_expr_.reset();
-    filter_ = nullptr;
-    ++view_version_;
+    adopt_filter(nullptr);
     return core::Status::Ok();
   }
   INV_ASSIGN_OR_RETURN(std::unique_ptr<BoundExpression> e, BoundExpression::compile(text, context_));
-  filter_expr_ = std::move(e);
-  filter_ = nullptr;
-  ++view_version_;
+  adopt_filter(std::move(e));
   return core::Status::Ok();
 }
 
 void Cursor::set_filter(RecordPredicate predicate) {
-  filter_expr_.reset();
+  adopt_filter(nullptr);
   filter_ = std::move(predicate);
-  ++view_version_;
 }
 
 core::Status Cursor::restore_view_state(const ViewState& state) {
@@ -85,9 +97,7 @@ core::Status Cursor::restore_view_state(const ViewState& state) {
     INV_ASSIGN_OR_RETURN(filter, BoundExpression::compile(state.filter, context_));
   }
   INV_RETURN_IF_ERROR(set_order(state.order));
-  filter_expr_ = std::move(filter);
-  filter_ = nullptr;
-  ++view_version_;
+  adopt_filter(std::move(filter));
   return core::Status::Ok();
 }
 

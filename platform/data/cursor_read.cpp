@@ -150,6 +150,12 @@ const std::string& Cursor::filter_text() const {
 
 core::Result<bool> Cursor::evaluate_filter() {
   if (filter_expr_ != nullptr) {
+    if (raw_filter_ && probe_ && nulls_ == nullptr) {
+      const RawFilter::Answer a = raw_filter_->test(probe_->bytes);
+      if (a != RawFilter::Answer::kUndecided) {
+        return a == RawFilter::Answer::kTrue;
+      }
+    }
     INV_ASSIGN_OR_RETURN(const core::Value v, filter_expr_->evaluate(context_));
     if (v.is_null()) {
       return false;

@@ -63,6 +63,7 @@ class BoundExpression {
                                                                 SessionContext& context);
 
   const std::string& text() const { return text_; }
+  const expr::Node& tree() const { return *tree_; }
   // Evaluates in `context` (the one it was compiled with), binding again first when
   // aliases were opened or closed since; a failed rebind is returned.
   core::Result<core::Value> evaluate(SessionContext& context);

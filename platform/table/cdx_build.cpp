@@ -1,11 +1,8 @@
-// Bulk load of a tag: sort every (key, record) once, fill leaves greedily left to right,
-// then build each interior level from the greatest entries of the level below.
-//
-// The keys arrive flat (KeyBlock). The sort orders small items (the first 8 key bytes as
-// a number, the record number, the key's index) with a stable radix sort and refines
-// runs of equal heads by the next 8 bytes; the sorted keys are then gathered once into
-// one buffer, and the leaves are written from it directly (trailing and shared byte
-// counts computed once per key).
+// Bulk load of a tag: read every (key, record) once in sorted order (cdx_sort.h), fill
+// leaves greedily left to right as the entries come, then build each interior level
+// from the greatest entries of the level below. Leaf pages are allocated in leaf order
+// (a leaf's right sibling when the next leaf begins), then each interior level's, so
+// the file's bytes do not depend on how the keys were sorted.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -18,140 +15,6 @@ namespace table {
 using cdx::Index;
 
 namespace {
-
-// A hint that `p` will be read soon: the sort and the gather read keys in an order
-// unrelated to their place in memory.
-inline void prefetch(const void* p) {
-#if defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(p);
-#else
-  (void)p;
-#endif
-}
-
-// How many items ahead of the one being read the prefetch runs.
-constexpr size_t kPrefetchAhead = 16;
-
-struct SortItem {
-  uint64_t head;  // 8 key bytes from the current offset, big-endian, zero past the end
-  uint32_t recno;
-  uint32_t index;
-};
-
-// The 8 key bytes at `at` as a big-endian number; bytes past the key count as 0.
-uint64_t key_chunk(const uint8_t* key, size_t key_len, size_t at) {
-  if (at + 8 <= key_len) {
-    return cdx::load_be64(key + at);
-  }
-  uint64_t v = 0;
-  for (size_t i = at; i < at + 8; ++i) {
-    v = (v << 8) | (i < key_len ? key[i] : 0);
-  }
-  return v;
-}
-
-// Sorts items by (key bytes, record number). Precondition: the items are in
-// ascending record-number order, so a stable sort by key gives ties in record order.
-class KeySorter {
- public:
-  KeySorter(const uint8_t* base, size_t key_len, std::vector<SortItem>& items)
-      : base_(base), kl_(key_len), items_(items) {}
-
-  void sort() {
-    for (SortItem& it : items_) {
-      it.head = key_chunk(key_of(it), kl_, 0);
-    }
-    sort_range(0, items_.size(), 0);
-  }
-
- private:
-  // Below this many items a comparison sort is cheaper than the radix passes.
-  static constexpr size_t kRadixMin = 256;
-
-  const uint8_t* key_of(const SortItem& it) const { return base_ + size_t{it.index} * kl_; }
-
-  // items_[lo, hi) share their key bytes before `at`; their heads hold bytes [at, at + 8).
-  void sort_range(size_t lo, size_t hi, size_t at) {
-    SortItem* first = items_.data() + lo;
-    SortItem* last = items_.data() + hi;
-    if (hi - lo < kRadixMin) {
-      const size_t rest = kl_ > at + 8 ? kl_ - at - 8 : 0;
-      std::sort(first, last, [&](const SortItem& a, const SortItem& b) {
-        if (a.head != b.head) {
-          return a.head < b.head;
-        }
-        if (rest != 0) {
-          const int c = cdx::compare_bytes(key_of(a) + at + 8, key_of(b) + at + 8, rest);
-          if (c != 0) {
-            return c < 0;
-          }
-        }
-        return a.recno < b.recno;
-      });
-      return;
-    }
-    radix(first, hi - lo);
-    if (at + 8 >= kl_) {
-      return;  // equal heads are equal keys, already in record order
-    }
-    for (size_t a = lo; a < hi;) {
-      size_t b = a + 1;
-      while (b < hi && items_[b].head == items_[a].head) {
-        ++b;
-      }
-      if (b - a > 1) {
-        for (size_t k = a; k < b; ++k) {
-          if (k + kPrefetchAhead < b) {
-            prefetch(key_of(items_[k + kPrefetchAhead]) + at + 8);
-          }
-          items_[k].head = key_chunk(key_of(items_[k]), kl_, at + 8);
-        }
-        sort_range(a, b, at + 8);
-      }
-      a = b;
-    }
-  }
-
-  // Stable LSD radix sort by head, one pass per byte, skipping bytes all items share.
-  void radix(SortItem* items, size_t n) {
-    std::array<std::array<uint32_t, 256>, 8> counts{};
-    for (size_t i = 0; i < n; ++i) {
-      const uint64_t h = items[i].head;
-      for (size_t d = 0; d < 8; ++d) {
-        ++counts[d][(h >> (8 * d)) & 0xFF];
-      }
-    }
-    if (tmp_.size() < n) {
-      tmp_.resize(n);
-    }
-    SortItem* src = items;
-    SortItem* dst = tmp_.data();
-    for (size_t d = 0; d < 8; ++d) {
-      std::array<uint32_t, 256>& c = counts[d];
-      if (c[(items[0].head >> (8 * d)) & 0xFF] == n) {
-        continue;
-      }
-      uint32_t sum = 0;
-      for (uint32_t& v : c) {
-        const uint32_t here = v;
-        v = sum;
-        sum += here;
-      }
-      for (size_t i = 0; i < n; ++i) {
-        dst[c[(src[i].head >> (8 * d)) & 0xFF]++] = src[i];
-      }
-      std::swap(src, dst);
-    }
-    if (src != items) {
-      std::memcpy(items, src, n * sizeof(SortItem));
-    }
-  }
-
-  const uint8_t* base_;
-  size_t kl_;
-  std::vector<SortItem>& items_;
-  std::vector<SortItem> tmp_;
-};
 
 // Bytes the keys a and b share at their start (at most n).
 uint32_t common_prefix(const uint8_t* a, const uint8_t* b, uint32_t n) {
@@ -195,21 +58,251 @@ uint32_t trailing_pad_count(const uint8_t* key, uint32_t key_len, uint8_t pad) {
   return n;
 }
 
+// The pages of one build on their way to the file: held for the write-back, or (pages
+// past the end of the file when the build may write early) gathered into runs of
+// adjacent pages and written at once.
+class PageSink {
+ public:
+  using Pending = std::map<uint32_t, std::vector<uint8_t>>;
+  // early: pages at or past `disk_size` go to `file` at once.
+  PageSink(Pending& pending, core::File& file, bool early, uint64_t disk_size)
+      : pending_(pending), file_(file), early_(early), disk_size_(disk_size) {}
+
+  core::Status put(uint32_t offset, const uint8_t* page) {
+    if (!early_ || offset < disk_size_) {
+      pending_[offset].assign(page, page + cdx::kPageSize);
+      return core::Status::Ok();
+    }
+    if (!run_.empty() && (offset != start_ + run_.size() || run_.size() >= kRunBytes)) {
+      INV_RETURN_IF_ERROR(finish());
+    }
+    if (run_.empty()) {
+      start_ = offset;
+    }
+    run_.insert(run_.end(), page, page + cdx::kPageSize);
+    return core::Status::Ok();
+  }
+
+  core::Status finish() {
+    if (run_.empty()) {
+      return core::Status::Ok();
+    }
+    const core::Status s = file_.write(start_, run_.data(), run_.size());
+    run_.clear();
+    return s;
+  }
+
+ private:
+  static constexpr size_t kRunBytes = size_t{1} << 20;
+  Pending& pending_;
+  core::File& file_;
+  bool early_;
+  uint64_t disk_size_;
+  std::vector<uint8_t> run_;
+  uint32_t start_ = 0;
+};
+
 // One entry of the level being built: the greatest entry of a node and the node.
 struct LevelEntry {
-  const uint8_t* key;
   uint32_t recno;
   uint32_t child;
 };
 
-// One leaf of the bulk load: entries [begin, end) of the sorted keys.
-struct LeafRun {
-  size_t begin;
-  size_t end;
-  uint32_t max_recno;
-};
-
 }  // namespace
+
+core::Status CdxFile::Impl::do_build(Index& ix, cdx::SortedKeys& keys) {
+  const uint32_t kl = ix.key_len;
+
+  // The old tree's pages become free (and are reused first below). Pages of a damaged
+  // tree that cannot be reached stay unused.
+  std::vector<uint32_t> old_pages;
+  (void)collect_pages(ix, true, &old_pages);
+  drop_owned(&ix);
+  for (uint32_t p : old_pages) {
+    free_page(p);
+  }
+
+  PageSink sink(pending, *file, write_builds_early, disk_size);
+  const uint8_t pad = ix.fmt.pad;
+  const uint32_t dup_bits = cdx::dup_bits_for(kl);
+  const uint32_t field_mask = (1u << dup_bits) - 1;
+  // The greatest entry of every node of the level below, for the level above.
+  std::vector<uint8_t> level_keys;
+  std::vector<LevelEntry> level;
+
+  // The leaf being filled: its entries' (record, shared, trailing) counts, its key
+  // bytes already in place from the end of the page, and the width each entry costs
+  // (the width the leaf's greatest record number needs).
+  struct LeafEntry {
+    uint32_t recno;
+    uint8_t dup;
+    uint8_t trail;
+  };
+  std::vector<LeafEntry> leaf;
+  std::array<uint8_t, cdx::kPageSize> page{};
+  size_t pos = cdx::kPageSize;
+  size_t stored = 0;
+  uint32_t max_recno = 0;
+  uint32_t width_limit = 0;  // greatest record number the current width holds
+  size_t width = 0;
+  size_t leaf_count = 1;
+  uint32_t left = cdx::kNone;
+  INV_ASSIGN_OR_RETURN(uint32_t here, allocate_page(ix));
+  const uint32_t first_leaf = here;
+
+  const auto write_leaf = [&](uint32_t right, bool only) -> core::Status {
+    uint8_t* pg = page.data();
+    cdx::put16(pg + cdx::kNodeAttributes, only ? cdx::root_leaf_attributes(ix) : cdx::kAttrLeaf);
+    cdx::put16(pg + cdx::kNodeKeyCount, static_cast<uint32_t>(leaf.size()));
+    cdx::put32(pg + cdx::kNodeLeft, left);
+    cdx::put32(pg + cdx::kNodeRight, right);
+    const cdx::LeafWidths w = cdx::leaf_widths(max_recno, kl);
+    cdx::put32(pg + cdx::kLeafRecMask,
+               w.rec_bits >= 32 ? 0xFFFFFFFFu
+                                : static_cast<uint32_t>((uint64_t{1} << w.rec_bits) - 1));
+    pg[cdx::kLeafDupMask] = static_cast<uint8_t>(field_mask);
+    pg[cdx::kLeafTrailMask] = static_cast<uint8_t>(field_mask);
+    pg[cdx::kLeafRecBits] = static_cast<uint8_t>(w.rec_bits);
+    pg[cdx::kLeafDupBits] = static_cast<uint8_t>(dup_bits);
+    pg[cdx::kLeafTrailBits] = static_cast<uint8_t>(dup_bits);
+    pg[cdx::kLeafEntryBytes] = static_cast<uint8_t>(w.bytes);
+    uint8_t* e = pg + cdx::kLeafEntries;
+    for (const LeafEntry& le : leaf) {
+      const uint64_t v = static_cast<uint64_t>(le.recno) |
+                         (static_cast<uint64_t>(le.dup) << w.rec_bits) |
+                         (static_cast<uint64_t>(le.trail) << (w.rec_bits + dup_bits));
+      for (uint32_t b = 0; b < w.bytes; ++b) {
+        e[b] = static_cast<uint8_t>(v >> (8 * b));
+      }
+      e += w.bytes;
+    }
+    const size_t used = leaf.size() * w.bytes + (cdx::kPageSize - pos);
+    cdx::put16(pg + cdx::kLeafFreeSpace, static_cast<uint32_t>(cdx::kLeafArea - used));
+    return sink.put(here, pg);
+  };
+  const auto set_width = [&](uint32_t recno) {
+    const cdx::LeafWidths w = cdx::leaf_widths(recno, kl);
+    width = w.bytes;
+    width_limit = w.rec_bits >= 32 ? 0xFFFFFFFFu : (uint32_t{1} << w.rec_bits) - 1;
+  };
+
+  // Repeated entries and, for unique and candidate tags, repeated key values. A key
+  // dropped here equals the one kept before it, so shared counts against it hold.
+  std::vector<uint8_t> prev(kl);
+  uint32_t prev_recno = 0;
+  uint32_t prev_trail = 0;
+  bool any = false;
+  const uint8_t* key = nullptr;
+  uint32_t recno = 0;
+  while (keys.next(&key, &recno)) {
+    const uint32_t common =
+        any ? static_cast<uint32_t>(common_prefix(prev.data(), key, kl)) : 0;
+    if (any && common == kl) {
+      if (prev_recno == recno) {
+        return core::Status::InvalidArgument(describe(
+            ix, ix.root, "record " + std::to_string(prev_recno) + " given twice with one key"));
+      }
+      if (ix.kind() == TagKind::kCandidate) {
+        return core::Status::Exists(describe(ix, ix.root,
+                                             "records " + std::to_string(prev_recno) + " and " +
+                                                 std::to_string(recno) + " share a key value"));
+      }
+      if (ix.kind() == TagKind::kUnique) {
+        continue;  // in record order: the first one stays
+      }
+    }
+    const uint32_t t = trailing_pad_count(key, kl, pad);
+    uint32_t d = 0;
+    if (!leaf.empty()) {
+      d = std::min<uint32_t>(common, kl - std::max<uint32_t>(prev_trail, t));
+    }
+    const uint32_t m = std::max(max_recno, recno);
+    if (m > width_limit || leaf.empty()) {
+      set_width(m);
+    }
+    const size_t total = (leaf.size() + 1) * width + stored + (kl - d - t);
+    if (!leaf.empty() && total > cdx::kLeafArea) {
+      INV_ASSIGN_OR_RETURN(const uint32_t next, allocate_page(ix));
+      INV_RETURN_IF_ERROR(write_leaf(next, false));
+      level_keys.insert(level_keys.end(), prev.begin(), prev.end());
+      level.push_back({prev_recno, here});
+      left = here;
+      here = next;
+      ++leaf_count;
+      leaf.clear();
+      page.fill(0);
+      pos = cdx::kPageSize;
+      stored = 0;
+      d = 0;
+      set_width(recno);
+      max_recno = recno;
+    } else {
+      max_recno = m;
+    }
+    const uint32_t bytes = kl - d - t;
+    pos -= bytes;
+    std::memcpy(page.data() + pos, key + d, bytes);
+    stored += bytes;
+    leaf.push_back({recno, static_cast<uint8_t>(d), static_cast<uint8_t>(t)});
+    std::memcpy(prev.data(), key, kl);
+    prev_recno = recno;
+    prev_trail = t;
+    any = true;
+  }
+  INV_RETURN_IF_ERROR(keys.status());
+  INV_RETURN_IF_ERROR(write_leaf(cdx::kNone, leaf_count == 1));
+  if (!leaf.empty()) {
+    level_keys.insert(level_keys.end(), prev.begin(), prev.end());
+    level.push_back({prev_recno, here});
+  }
+  uint32_t root = first_leaf;
+
+  // Interior levels, nodes filled evenly so that none is left nearly empty.
+  const size_t cap = cdx::interior_capacity(kl);
+  while (level.size() > 1) {
+    const size_t groups = (level.size() + cap - 1) / cap;
+    const size_t per = level.size() / groups;
+    const size_t extra = level.size() % groups;
+    std::vector<uint32_t> offs(groups);
+    for (uint32_t& off : offs) {
+      INV_ASSIGN_OR_RETURN(off, allocate_page(ix));
+    }
+    std::vector<uint8_t> up_keys;
+    std::vector<LevelEntry> up;
+    up_keys.reserve(groups * size_t{kl});
+    up.reserve(groups);
+    size_t at = 0;
+    for (size_t g = 0; g < groups; ++g) {
+      const size_t entries = per + (g < extra ? 1 : 0);
+      uint8_t* pg = page.data();
+      std::memset(pg, 0, cdx::kPageSize);
+      cdx::put16(pg + cdx::kNodeAttributes, groups == 1 ? cdx::kAttrRoot : 0);
+      cdx::put16(pg + cdx::kNodeKeyCount, static_cast<uint32_t>(entries));
+      cdx::put32(pg + cdx::kNodeLeft, g > 0 ? offs[g - 1] : cdx::kNone);
+      cdx::put32(pg + cdx::kNodeRight, g + 1 < groups ? offs[g + 1] : cdx::kNone);
+      for (size_t i = 0; i < entries; ++i) {
+        const LevelEntry& le = level[at + i];
+        uint8_t* dst = pg + cdx::kNodeHeaderSize + i * (kl + cdx::kInteriorEntryExtra);
+        std::memcpy(dst, level_keys.data() + (at + i) * kl, kl);
+        cdx::put32be(dst + kl, le.recno);
+        cdx::put32be(dst + kl + 4, le.child);
+      }
+      INV_RETURN_IF_ERROR(sink.put(offs[g], pg));
+      const size_t last = at + entries - 1;
+      up_keys.insert(up_keys.end(), level_keys.begin() + last * kl,
+                     level_keys.begin() + (last + 1) * kl);
+      up.push_back({level[last].recno, offs[g]});
+      at += entries;
+    }
+    level.swap(up);
+    level_keys.swap(up_keys);
+    root = offs[0];
+  }
+  INV_RETURN_IF_ERROR(sink.finish());
+  ix.root = root;
+  mark_header(ix);
+  return core::Status::Ok();
+}
 
 core::Status CdxFile::Impl::do_build(Index& ix, KeyBlock block) {
   const uint32_t kl = ix.key_len;
@@ -233,214 +326,18 @@ core::Status CdxFile::Impl::do_build(Index& ix, KeyBlock block) {
       ascending = false;
     }
   }
-
-  std::vector<SortItem> items(n);
+  std::vector<cdx::SortItem> items(n);
   for (size_t i = 0; i < n; ++i) {
     items[i] = {0, block.recnos[i], static_cast<uint32_t>(i)};
   }
-  if (!ascending) {
-    std::stable_sort(items.begin(), items.end(),
-                     [](const SortItem& a, const SortItem& b) { return a.recno < b.recno; });
-  }
-  KeySorter(block.bytes.data(), kl, items).sort();
-
-  // The sorted keys, gathered once, with the bytes each shares with the one before.
-  std::vector<uint8_t> keys(n * size_t{kl});
-  std::vector<uint32_t> recnos(n);
-  std::vector<uint8_t> common(n);  // kl <= 240
-  for (size_t i = 0; i < n; ++i) {
-    if (i + kPrefetchAhead < n) {
-      prefetch(block.bytes.data() + size_t{items[i + kPrefetchAhead].index} * kl);
-    }
-    uint8_t* dst = keys.data() + i * kl;
-    std::memcpy(dst, block.bytes.data() + size_t{items[i].index} * kl, kl);
-    recnos[i] = items[i].recno;
-    common[i] = i == 0 ? 0 : static_cast<uint8_t>(common_prefix(dst - kl, dst, kl));
-  }
-  std::vector<SortItem>().swap(items);
-  std::vector<uint8_t>().swap(block.bytes);
   std::vector<uint32_t>().swap(block.recnos);
-
-  // Repeated entries and, for unique and candidate tags, repeated key values. A key
-  // dropped here equals the one kept before it, so the next key's shared count holds.
-  size_t kept = 0;
-  for (size_t i = 0; i < n; ++i) {
-    if (kept > 0 && common[i] == kl) {
-      const uint32_t prev = recnos[kept - 1];
-      if (prev == recnos[i]) {
-        return core::Status::InvalidArgument(
-            describe(ix, ix.root, "record " + std::to_string(prev) + " given twice with one key"));
-      }
-      if (ix.kind() == TagKind::kCandidate) {
-        return core::Status::Exists(describe(ix, ix.root,
-                                             "records " + std::to_string(prev) + " and " +
-                                                 std::to_string(recnos[i]) +
-                                                 " share a key value"));
-      }
-      if (ix.kind() == TagKind::kUnique) {
-        continue;  // sorted by record number: the first one stays
-      }
-    }
-    if (kept != i) {
-      std::memcpy(keys.data() + kept * kl, keys.data() + i * kl, kl);
-      recnos[kept] = recnos[i];
-      common[kept] = common[i];
-    }
-    ++kept;
+  if (!ascending) {
+    cdx::sort_by_recno(items);
   }
-  const size_t count = kept;
-
-  // The old tree's pages become free (and are reused first below). Pages of a damaged
-  // tree that cannot be reached stay unused.
-  std::vector<uint32_t> old_pages;
-  (void)collect_pages(ix, true, &old_pages);
-  drop_owned(&ix);
-  for (uint32_t p : old_pages) {
-    free_page(p);
-  }
-
-  // Leaves, filled greedily: each entry costs its record bytes (the width the leaf's
-  // greatest record number needs) and the key bytes neither shared with the entry
-  // before in the leaf nor trailing pad.
-  const uint8_t pad = ix.fmt.pad;
-  std::vector<uint8_t> trail(count);
-  std::vector<uint8_t> dup(count);
-  std::vector<LeafRun> leaves;
-  {
-    size_t in_leaf = 0;
-    size_t stored = 0;
-    uint32_t max_recno = 0;
-    uint32_t width_limit = 0;  // greatest record number the current width holds
-    size_t width = 0;
-    size_t begin = 0;
-    for (size_t i = 0; i < count; ++i) {
-      const uint32_t t = trailing_pad_count(keys.data() + i * kl, kl, pad);
-      trail[i] = static_cast<uint8_t>(t);
-      uint32_t d = 0;
-      if (in_leaf > 0) {
-        const uint32_t limit = kl - std::max<uint32_t>(trail[i - 1], t);
-        d = std::min<uint32_t>(common[i], limit);
-      }
-      const uint32_t m = std::max(max_recno, recnos[i]);
-      if (m > width_limit || in_leaf == 0) {
-        const cdx::LeafWidths w = cdx::leaf_widths(m, kl);
-        width = w.bytes;
-        width_limit = w.rec_bits >= 32 ? 0xFFFFFFFFu : (uint32_t{1} << w.rec_bits) - 1;
-      }
-      const size_t total = (in_leaf + 1) * width + stored + (kl - d - t);
-      if (in_leaf > 0 && total > cdx::kLeafArea) {
-        leaves.push_back({begin, i, max_recno});
-        begin = i;
-        in_leaf = 0;
-        stored = 0;
-        d = 0;
-        const cdx::LeafWidths w = cdx::leaf_widths(recnos[i], kl);
-        width = w.bytes;
-        width_limit = w.rec_bits >= 32 ? 0xFFFFFFFFu : (uint32_t{1} << w.rec_bits) - 1;
-        max_recno = recnos[i];
-      } else {
-        max_recno = m;
-      }
-      dup[i] = static_cast<uint8_t>(d);
-      stored += kl - d - t;
-      ++in_leaf;
-    }
-    leaves.push_back({begin, count, max_recno});
-  }
-  std::vector<uint8_t>().swap(common);
-
-  const size_t leaf_count = leaves.size();
-  std::vector<uint32_t> offsets(leaf_count);
-  for (uint32_t& off : offsets) {
-    INV_ASSIGN_OR_RETURN(off, allocate_page(ix));
-  }
-  std::vector<LevelEntry> level;
-  level.reserve(leaf_count);
-  std::array<uint8_t, cdx::kPageSize> page{};
-  const uint32_t dup_bits = cdx::dup_bits_for(kl);
-  const uint32_t field_mask = (1u << dup_bits) - 1;
-  for (size_t l = 0; l < leaf_count; ++l) {
-    const LeafRun& run = leaves[l];
-    uint8_t* pg = page.data();
-    std::memset(pg, 0, cdx::kPageSize);
-    cdx::put16(pg + cdx::kNodeAttributes,
-               leaf_count == 1 ? cdx::root_leaf_attributes(ix) : cdx::kAttrLeaf);
-    cdx::put16(pg + cdx::kNodeKeyCount, static_cast<uint32_t>(run.end - run.begin));
-    cdx::put32(pg + cdx::kNodeLeft, l > 0 ? offsets[l - 1] : cdx::kNone);
-    cdx::put32(pg + cdx::kNodeRight, l + 1 < leaf_count ? offsets[l + 1] : cdx::kNone);
-    const cdx::LeafWidths w = cdx::leaf_widths(run.max_recno, kl);
-    cdx::put32(pg + cdx::kLeafRecMask,
-               w.rec_bits >= 32 ? 0xFFFFFFFFu
-                                : static_cast<uint32_t>((uint64_t{1} << w.rec_bits) - 1));
-    pg[cdx::kLeafDupMask] = static_cast<uint8_t>(field_mask);
-    pg[cdx::kLeafTrailMask] = static_cast<uint8_t>(field_mask);
-    pg[cdx::kLeafRecBits] = static_cast<uint8_t>(w.rec_bits);
-    pg[cdx::kLeafDupBits] = static_cast<uint8_t>(dup_bits);
-    pg[cdx::kLeafTrailBits] = static_cast<uint8_t>(dup_bits);
-    pg[cdx::kLeafEntryBytes] = static_cast<uint8_t>(w.bytes);
-    size_t pos = cdx::kPageSize;
-    uint8_t* e = pg + cdx::kLeafEntries;
-    for (size_t i = run.begin; i < run.end; ++i, e += w.bytes) {
-      const uint32_t d = dup[i];
-      const uint32_t t = trail[i];
-      const uint32_t stored = kl - d - t;
-      pos -= stored;
-      std::memcpy(pg + pos, keys.data() + i * kl + d, stored);
-      const uint64_t v = static_cast<uint64_t>(recnos[i]) |
-                         (static_cast<uint64_t>(d) << w.rec_bits) |
-                         (static_cast<uint64_t>(t) << (w.rec_bits + dup_bits));
-      for (uint32_t b = 0; b < w.bytes; ++b) {
-        e[b] = static_cast<uint8_t>(v >> (8 * b));
-      }
-    }
-    const size_t used = (run.end - run.begin) * w.bytes + (cdx::kPageSize - pos);
-    cdx::put16(pg + cdx::kLeafFreeSpace, static_cast<uint32_t>(cdx::kLeafArea - used));
-    put_pending(offsets[l], pg);
-    if (run.end > run.begin) {
-      level.push_back({keys.data() + (run.end - 1) * kl, recnos[run.end - 1], offsets[l]});
-    }
-  }
-  uint32_t root = offsets[0];
-
-  // Interior levels, nodes filled evenly so that none is left nearly empty.
-  const size_t cap = cdx::interior_capacity(kl);
-  while (level.size() > 1) {
-    const size_t groups = (level.size() + cap - 1) / cap;
-    const size_t per = level.size() / groups;
-    const size_t extra = level.size() % groups;
-    std::vector<uint32_t> offs(groups);
-    for (uint32_t& off : offs) {
-      INV_ASSIGN_OR_RETURN(off, allocate_page(ix));
-    }
-    std::vector<LevelEntry> up;
-    up.reserve(groups);
-    size_t at = 0;
-    for (size_t g = 0; g < groups; ++g) {
-      const size_t entries = per + (g < extra ? 1 : 0);
-      uint8_t* pg = page.data();
-      std::memset(pg, 0, cdx::kPageSize);
-      cdx::put16(pg + cdx::kNodeAttributes, groups == 1 ? cdx::kAttrRoot : 0);
-      cdx::put16(pg + cdx::kNodeKeyCount, static_cast<uint32_t>(entries));
-      cdx::put32(pg + cdx::kNodeLeft, g > 0 ? offs[g - 1] : cdx::kNone);
-      cdx::put32(pg + cdx::kNodeRight, g + 1 < groups ? offs[g + 1] : cdx::kNone);
-      for (size_t i = 0; i < entries; ++i) {
-        const LevelEntry& le = level[at + i];
-        uint8_t* dst = pg + cdx::kNodeHeaderSize + i * (kl + cdx::kInteriorEntryExtra);
-        std::memcpy(dst, le.key, kl);
-        cdx::put32be(dst + kl, le.recno);
-        cdx::put32be(dst + kl + 4, le.child);
-      }
-      put_pending(offs[g], pg);
-      const LevelEntry& last = level[at + entries - 1];
-      up.push_back({last.key, last.recno, offs[g]});
-      at += entries;
-    }
-    level.swap(up);
-    root = offs[0];
-  }
-  ix.root = root;
-  mark_header(ix);
-  return core::Status::Ok();
+  cdx::sort_keys(block.bytes.data(), kl, kl, items);
+  cdx::SortedKeys sorted(kl);
+  sorted.set_memory(block.bytes.data(), kl, std::move(items));
+  return do_build(ix, sorted);
 }
 
 core::Status CdxFile::build_tag(std::string_view name, KeyList keys) {
@@ -490,5 +387,28 @@ core::Status CdxFile::build_tag(std::string_view name, KeyBlock keys) {
     return impl_->do_build(*ix, std::move(keys));
   });
 }
+
+core::Status CdxFile::build_tag(std::string_view name, KeyCollector& keys, size_t tag) {
+  const core::Status s = impl_->run(true, [&]() -> core::Status {
+    INV_ASSIGN_OR_RETURN(Index * ix, impl_->find(name));
+    if (!ix->key_type_known) {
+      return core::Status::InvalidArgument(impl_->file_path + ": " + ix->label() +
+                                           ": key type not declared (set_key_type)");
+    }
+    const uint32_t kl = keys.impl_->tags[tag].key_len;
+    if (kl != ix->key_len) {
+      return core::Status::InvalidArgument(impl_->describe(
+          *ix, ix->root,
+          "keys of " + std::to_string(kl) + " bytes, key length " + std::to_string(ix->key_len)));
+    }
+    cdx::SortedKeys sorted(kl);
+    keys.impl_->take(tag, &sorted);
+    return impl_->do_build(*ix, sorted);
+  });
+  keys.impl_->release(tag);
+  return s;
+}
+
+void CdxFile::set_write_builds_early(bool on) { impl_->write_builds_early = on; }
 
 }  // namespace table

@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <random>
 #include <thread>
 
 #include "platform/core/value.h"
@@ -615,23 +614,8 @@ core::Result<std::unique_ptr<CdxFile>> CdxFile::create(core::Env& env, const std
 
 core::Status CdxFile::write_new(core::Env& env, const std::string& path,
                                 std::vector<TagBuild> tags) {
-  std::random_device rd;
   std::string temp;
-  std::unique_ptr<core::File> file;
-  for (int attempt = 0; attempt < 16 && !file; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(rd()));
-    temp = path + suffix;
-    auto f = env.open(temp, core::OpenMode::kReadWrite, core::CreateMode::kCreateNew);
-    if (f.ok()) {
-      file = std::move(f).value();
-    } else if (!f.status().is(core::StatusCode::kExists)) {
-      return f.status();
-    }
-  }
-  if (!file) {
-    return core::Status::IOError(path + ": no free temporary name");
-  }
+  INV_ASSIGN_OR_RETURN(std::unique_ptr<core::File> file, create_scratch(env, path, &temp));
   auto build = [&]() -> core::Status {
     const std::string empty = empty_index_bytes();
     INV_RETURN_IF_ERROR(file->write(0, empty.data(), empty.size()));
@@ -641,9 +625,12 @@ core::Status CdxFile::write_new(core::Env& env, const std::string& path,
       std::unique_ptr<CdxFile> cdx(new CdxFile(std::make_unique<Impl>(
           env, temp, std::move(file), opts)));
       INV_RETURN_IF_ERROR(cdx->impl_->run(false, [] { return core::Status::Ok(); }));
+      cdx->set_write_builds_early(true);
       for (TagBuild& t : tags) {
         INV_RETURN_IF_ERROR(cdx->create_tag(t.spec));
-        if (t.block.key_len != 0) {
+        if (t.collected != nullptr) {
+          INV_RETURN_IF_ERROR(cdx->build_tag(t.spec.name, *t.collected, t.collected_tag));
+        } else if (t.block.key_len != 0) {
           INV_RETURN_IF_ERROR(cdx->build_tag(t.spec.name, std::move(t.block)));
         } else {
           INV_RETURN_IF_ERROR(cdx->build_tag(t.spec.name, std::move(t.keys)));

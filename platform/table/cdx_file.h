@@ -109,6 +109,44 @@ struct KeyBlock {
   size_t size() const { return recnos.size(); }
 };
 
+// The keys of several tags gathered for their bulk builds (build_tag) in one pass over
+// the records, in bounded memory. Each tag gets an equal number of key slots, sized so
+// that every tag's slots plus the sort of one of them fit in `memory` bytes; when a
+// tag's slots are full they are sorted and written as one run to a scratch file
+// ("<scratch_base>.<hex>.tmp", made through the Env at the first such run), and
+// build_tag merges a tag's runs with its last, in-memory keys. The scratch file is
+// removed when the collector is destroyed. Not shared; one thread.
+class KeyCollector {
+ public:
+  static constexpr size_t kDefaultMemory = size_t{64} << 20;
+
+  // `key_lengths[i]` is tag i's key length; `expected` bounds the keys any one tag will
+  // get (0 when unknown): when everything fits, nothing is ever written.
+  KeyCollector(core::Env& env, std::string scratch_base, std::vector<uint32_t> key_lengths,
+               uint64_t expected, size_t memory = kDefaultMemory);
+  ~KeyCollector();
+  KeyCollector(const KeyCollector&) = delete;
+  KeyCollector& operator=(const KeyCollector&) = delete;
+
+  // Where the next key of tag `tag` goes (its key length, already padded); it is kept
+  // by push(). Valid until the next push of that tag.
+  uint8_t* key_space(size_t tag);
+  // Keeps the key written at key_space(tag) with record number `recno`. Errors are
+  // those of the scratch file (creating or writing it), and kInvalidArgument for
+  // record number 0; on failure the key is not kept.
+  core::Status push(size_t tag, uint32_t recno);
+  // Keys kept for a tag so far.
+  uint64_t count(size_t tag) const;
+  // Runs written to the scratch file so far, over every tag.
+  size_t runs() const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+  friend class CdxFile;
+};
+
 struct CdxOptions {
   // false: the caller has the file to itself (exclusive use); no locks are taken and
   // the cache is trusted until the CdxFile is closed.
@@ -160,6 +198,10 @@ class CdxFile {
     KeyList keys;
     // Used instead of `keys` when block.key_len is not 0 (as build_tag(name, KeyBlock)).
     KeyBlock block{};
+    // Used instead of both when set: tag `collected_tag` of *collected (as
+    // build_tag(name, KeyCollector&, size_t)).
+    KeyCollector* collected = nullptr;
+    size_t collected_tag = 0;
   };
   static core::Status write_new(core::Env& env, const std::string& path,
                                 std::vector<TagBuild> tags);
@@ -196,6 +238,16 @@ class CdxFile {
   // gives for the same keys. kInvalidArgument when block.key_len is not the tag's key
   // length or bytes does not hold recnos.size() keys, and as above.
   core::Status build_tag(std::string_view name, KeyBlock keys);
+  // The same from tag `tag` of a collector (its key length must be the tag's), whose
+  // keys for that tag are consumed: the result is byte for byte the one the same keys
+  // give as a KeyBlock. Read failures of the scratch file are reported as kIOError or
+  // kCorruption naming it.
+  core::Status build_tag(std::string_view name, KeyCollector& keys, size_t tag);
+  // Lets bulk builds write the pages they place past the end of the file as they fill
+  // them, instead of holding them until the update's write-back. Only for a file no
+  // one else reads yet (one just made, which the caller removes when an update fails):
+  // a failed update leaves those pages in the file, reached by no tag.
+  void set_write_builds_early(bool on);
 
   // Adds one entry. kExists when exactly this key and record number are present, or
   // (candidate tags) the key value is present with another record. On a unique tag a

@@ -25,6 +25,7 @@
 #include "platform/table/cdx_file.h"
 #include "platform/table/cdx_format.h"
 #include "platform/table/cdx_node.h"
+#include "platform/table/cdx_sort.h"
 #include "platform/table/index_key.h"
 
 namespace table {
@@ -230,7 +231,10 @@ struct CdxFile::Impl {
   core::Status do_remove(cdx::Index& ix, const std::string& key, uint32_t recno);
 
   // ---- cdx_build.cpp: sorted bulk load.
+  core::Status do_build(cdx::Index& ix, cdx::SortedKeys& keys);
   core::Status do_build(cdx::Index& ix, KeyBlock keys);
+  // Bulk builds write their pages past disk_size at once (set_write_builds_early).
+  bool write_builds_early = false;
 
   // ---- cdx_cursor.cpp: seeks, traversal and checks.
   core::Status seek_path(cdx::Index& ix, std::string_view key, SeekMode mode,

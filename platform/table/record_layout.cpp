@@ -293,24 +293,13 @@ core::Result<core::Value> RecordLayout::decode(std::string_view rec, size_t i) c
       }
       return core::Value::date(*d);
     }
-    case FieldType::kLogical:
-      switch (b[0]) {
-        case 'T':
-        case 't':
-        case 'Y':
-        case 'y':
-          return core::Value::logical(true);
-        case 'F':
-        case 'f':
-        case 'N':
-        case 'n':
-        case ' ':
-        case '?':
-        case '\0':
-          return core::Value::logical(false);
-        default:
-          return core::Status::Corruption("logical byte " + quoted(b) + " is not T, F or blank");
+    case FieldType::kLogical: {
+      const std::optional<bool> v = logical_of(b[0]);
+      if (!v) {
+        return core::Status::Corruption("logical byte " + quoted(b) + " is not T, F or blank");
       }
+      return core::Value::logical(*v);
+    }
     case FieldType::kInteger:
       return core::Value::integer(static_cast<int32_t>(static_cast<uint32_t>(get_le(b, 4))));
     case FieldType::kDouble:
@@ -562,6 +551,26 @@ core::Status RecordLayout::encode(std::string& rec, size_t i, const core::Value&
   }
   set_bit(rec, f.null_bit, false);
   return core::Status::Ok();
+}
+
+std::optional<bool> logical_of(char byte) {
+  switch (byte) {
+    case 'T':
+    case 't':
+    case 'Y':
+    case 'y':
+      return true;
+    case 'F':
+    case 'f':
+    case 'N':
+    case 'n':
+    case ' ':
+    case '?':
+    case '\0':
+      return false;
+    default:
+      return std::nullopt;
+  }
 }
 
 }  // namespace table

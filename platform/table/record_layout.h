@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,5 +88,9 @@ const char* value_kind_name(core::ValueKind kind);
 
 // A field's description for messages: "N(10,2)", "C(30)", "D".
 std::string field_shape(const Field& f);
+
+// The value a logical field's byte reads as: T t Y y true; F f N n, blank, '?' and NUL
+// false; nullopt for any other byte (damage).
+std::optional<bool> logical_of(char byte);
 
 }  // namespace table

@@ -334,28 +334,28 @@ core::Status StructuralIndex::after_rewrite(RewriteKind kind) {
       skipped += tags_[i]->info.name;
     }
   }
-  std::vector<KeyBlock> keys(live.size());
-  for (size_t i = 0; i < live.size(); ++i) {
-    keys[i].key_len = tags_[live[i]]->key_length;
-  }
   const auto stale = [&](const core::Status& cause) {
     status_ = core::Status(cause.code(), path() + ": rebuilding the tags after " +
                                              (kind == RewriteKind::kPack ? "pack" : "zap") +
                                              " failed (" + cause.message() + "); rebuild it");
     return status_;
   };
+  std::unique_ptr<KeyCollector> keys;  // none after zap: every tag is empty
   if (kind == RewriteKind::kPack) {
-    const core::Status s = collect_keys(live, &keys);
-    if (!s.ok()) {
-      return stale(s);
+    auto collected = collect_keys(live);
+    if (!collected.ok()) {
+      return stale(collected.status());
     }
+    keys = std::move(collected).value();
   }
   auto batch = file_->begin_batch();
   if (!batch.ok()) {
     return stale(batch.status());
   }
   for (size_t i = 0; i < live.size(); ++i) {
-    const core::Status s = file_->build_tag(tags_[live[i]]->info.name, std::move(keys[i]));
+    const Tag& t = *tags_[live[i]];
+    const core::Status s = keys ? file_->build_tag(t.info.name, *keys, i)
+                                : file_->build_tag(t.info.name, KeyBlock{t.key_length, {}, {}});
     if (!s.ok()) {
       return stale(s);
     }

@@ -175,8 +175,10 @@ class StructuralIndex final : public TableObserver,
   core::Result<std::optional<uint32_t>> unique_successor(Tag& tag, const std::string& key,
                                                          uint32_t recno);
   core::Status writable() const;
-  // Every key of every tag in `tags` (indexes into tags_) in one pass over the table.
-  core::Status collect_keys(const std::vector<size_t>& tags, std::vector<KeyBlock>* out);
+  // Every key of every tag in `tags` (indexes into tags_) in one pass over the table;
+  // key i of the collector is tag tags[i]'s. Keys past the collector's memory go to a
+  // scratch file beside the table.
+  core::Result<std::unique_ptr<KeyCollector>> collect_keys(const std::vector<size_t>& tags);
 
   Table& table_;
   KeyCompiler& compiler_;

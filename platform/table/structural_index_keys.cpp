@@ -383,21 +383,19 @@ core::Result<std::string> StructuralIndex::seek_key(std::string_view name, const
   return key;
 }
 
-core::Status StructuralIndex::collect_keys(const std::vector<size_t>& tags,
-                                           std::vector<KeyBlock>* out) {
-  out->assign(tags.size(), KeyBlock());
+core::Result<std::unique_ptr<KeyCollector>> StructuralIndex::collect_keys(
+    const std::vector<size_t>& tags) {
   INV_RETURN_IF_ERROR(table_.refresh());
   const uint32_t n = table_.record_count();
   std::vector<std::optional<DirectKey>> direct;
+  std::vector<uint32_t> lengths;
   direct.reserve(tags.size());
   for (size_t i = 0; i < tags.size(); ++i) {
     const Tag& t = *tags_[tags[i]];
     direct.push_back(DirectKey::make(t.key->plan(), table_, t.type, t.key_length));
-    KeyBlock& block = (*out)[i];
-    block.key_len = t.key_length;
-    block.bytes.resize(size_t{n} * t.key_length);  // cut to the keys kept at the end
-    block.recnos.reserve(n);
+    lengths.push_back(t.key_length);
   }
+  auto out = std::make_unique<KeyCollector>(table_.env(), table_.path(), std::move(lengths), n);
   RecordScanner scanner(table_);
   for (uint32_t r = 1; r <= n; ++r) {
     INV_ASSIGN_OR_RETURN(const std::string_view rec, scanner.record(r));
@@ -409,9 +407,8 @@ core::Status StructuralIndex::collect_keys(const std::vector<size_t>& tags,
           continue;
         }
       }
-      KeyBlock& block = (*out)[i];
-      const size_t at = block.recnos.size() * t.key_length;
-      if (!direct[i] || !direct[i]->write(rec, block.bytes.data() + at)) {
+      uint8_t* slot = out->key_space(i);
+      if (!direct[i] || !direct[i]->write(rec, slot)) {
         INV_ASSIGN_OR_RETURN(const std::string key, evaluate_key(t, rec, r));
         if (key.size() != t.key_length) {
           return describe(t, core::Status::InvalidArgument(
@@ -419,15 +416,15 @@ core::Status StructuralIndex::collect_keys(const std::vector<size_t>& tags,
                                  std::to_string(key.size()) + " bytes, key length " +
                                  std::to_string(t.key_length)));
         }
-        std::memcpy(block.bytes.data() + at, key.data(), t.key_length);
+        std::memcpy(slot, key.data(), t.key_length);
       }
-      block.recnos.push_back(r);
+      const core::Status pushed = out->push(i, r);
+      if (!pushed.ok()) {
+        return in_context(table_.path() + ": sorting the keys", pushed);
+      }
     }
   }
-  for (KeyBlock& block : *out) {
-    block.bytes.resize(block.recnos.size() * block.key_len);
-  }
-  return core::Status::Ok();
+  return out;
 }
 
 }  // namespace table

@@ -160,12 +160,13 @@ core::Status create_tags(Table& table, KeyCompiler& compiler,
     idx->tags_.push_back(std::move(t));
   }
   const auto drop_new = [&]() { idx->tags_.resize(first_new); };
-  std::vector<KeyBlock> keys;
-  core::Status s = idx->collect_keys(new_tags, &keys);
-  if (!s.ok()) {
+  auto collected = idx->collect_keys(new_tags);
+  if (!collected.ok()) {
     drop_new();
-    return s;
+    return collected.status();
   }
+  const std::unique_ptr<KeyCollector> keys = std::move(collected).value();
+  core::Status s;
 
   bool made_file = false;
   std::string made_path;
@@ -181,6 +182,8 @@ core::Status create_tags(Table& table, KeyCompiler& compiler,
     idx->file_ = std::move(*created);
     ++idx->generation_;
     made_file = true;
+    // Nobody reads the new file before the flag is set; a failed build removes it.
+    idx->file_->set_write_builds_early(true);
   }
   const auto undo = [&](const core::Status& cause) {
     drop_new();
@@ -200,7 +203,7 @@ core::Status create_tags(Table& table, KeyCompiler& compiler,
     for (size_t i = 0; i < specs.size(); ++i) {
       core::Status one = idx->file_->create_tag(specs[i]);
       if (one.ok()) {
-        one = idx->file_->build_tag(specs[i].name, std::move(keys[i]));
+        one = idx->file_->build_tag(specs[i].name, *keys, i);
       }
       if (!one.ok()) {
         return in_context(table.path() + ": tag " + specs[i].name, one);
@@ -208,6 +211,9 @@ core::Status create_tags(Table& table, KeyCompiler& compiler,
     }
     return batch.commit();
   }();
+  if (made_file && idx->file_) {
+    idx->file_->set_write_builds_early(false);
+  }
   if (!s.ok()) {
     return undo(s);
   }
@@ -291,11 +297,10 @@ core::Status rebuild_index(Table& table, KeyCompiler& compiler,
     all.push_back(scratch.tags_.size());
     scratch.tags_.push_back(std::move(t));
   }
-  std::vector<KeyBlock> keys;
-  INV_RETURN_IF_ERROR(scratch.collect_keys(all, &keys));
+  INV_ASSIGN_OR_RETURN(const std::unique_ptr<KeyCollector> keys, scratch.collect_keys(all));
   std::vector<CdxFile::TagBuild> builds;
   for (size_t i = 0; i < specs.size(); ++i) {
-    builds.push_back({std::move(specs[i]), KeyList(), std::move(keys[i])});
+    builds.push_back({std::move(specs[i]), KeyList(), KeyBlock{}, keys.get(), i});
   }
 
   std::string path = idx->path();

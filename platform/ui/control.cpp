@@ -557,26 +557,44 @@ ComboBox::ComboBox(Form& form, std::string name, Rect rect)
 
 void ComboBox::set_items(std::vector<std::string> items) {
   items_ = std::move(items);
+  cells_.clear();
   rows_alias_.clear();
+  columns_.clear();
   changed();
 }
 
 void ComboBox::set_row_source(std::string alias, std::string field) {
+  set_row_source(std::move(alias), std::vector<Column>{{std::move(field), 0}});
+}
+
+void ComboBox::set_row_source(std::string alias, std::vector<Column> columns) {
   rows_alias_ = std::move(alias);
-  rows_field_ = std::move(field);
+  columns_ = std::move(columns);
   if (form().is_open()) load_rows();
 }
 
+std::vector<std::string> ComboBox::cells(int index) const {
+  if (index < 1 || index > static_cast<int>(cells_.size())) return {};
+  return cells_[static_cast<size_t>(index - 1)];
+}
+
 void ComboBox::load_rows() {
-  if (rows_alias_.empty() || form().data() == nullptr) return;
+  if (rows_alias_.empty() || columns_.empty() || form().data() == nullptr) return;
   RowSource* rows = form().data()->rows(rows_alias_);
   if (rows == nullptr) return;
   items_.clear();
+  cells_.clear();
   for (int r = 1; r <= rows->row_count(); ++r) {
-    auto v = rows->get(r, rows_field_);
-    if (!v.ok()) continue;
-    const std::string text = v->kind() == ValueKind::kText ? v->as_text() : v->display();
-    items_.emplace_back(core::trim_right(text));
+    std::vector<std::string> texts;
+    for (const Column& column : columns_) {
+      auto v = rows->get(r, column.field);
+      if (!v.ok()) break;
+      const std::string text = v->kind() == ValueKind::kText ? v->as_text() : v->display();
+      texts.emplace_back(core::trim_right(text));
+    }
+    if (texts.size() != columns_.size()) continue;
+    items_.push_back(texts.front());
+    cells_.push_back(std::move(texts));
   }
   changed();
 }

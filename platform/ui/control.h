@@ -354,6 +354,20 @@ class ComboBox : public Control {
   void set_items(std::vector<std::string> items);
   // Items from `field` of the rows of `alias` in the form's data, read at refresh.
   void set_row_source(std::string alias, std::string field);
+  // One column of the open list: a field of the row source and its width (logical
+  // pixels; 0 leaves it to the host).
+  struct Column {
+    std::string field;
+    int width = 0;
+  };
+  // Items from the first column's field; the other columns are read with them and
+  // shown beside each item in the open list. `columns` must not be empty.
+  void set_row_source(std::string alias, std::vector<Column> columns);
+  const std::string& row_source() const { return rows_alias_; }
+  const std::vector<Column>& columns() const { return columns_; }
+  // The texts of item `index` (1-based), one per column, trailing blanks removed;
+  // empty for no such item or items that do not come from a row source.
+  std::vector<std::string> cells(int index) const;
   const std::vector<std::string>& items() const { return items_; }
   // The chosen item, 1-based; 0 when the value is not one of the items.
   int list_index() const;
@@ -368,13 +382,15 @@ class ComboBox : public Control {
   void handle_key(KeyEvent& ev) override;
   void show_value(const core::Value& value) override;
   void load_binding() override;
+  // Reads the items (and cells) from the row source again.
+  void load_rows();
 
  private:
-  void load_rows();
   Style style_ = Style::kDropDownList;
   std::vector<std::string> items_;
+  std::vector<std::vector<std::string>> cells_;  // per item, when read from rows
   std::string rows_alias_;
-  std::string rows_field_;
+  std::vector<Column> columns_;
   bool dropped_ = false;
   bool numeric_ = false;
 };

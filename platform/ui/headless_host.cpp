@@ -623,6 +623,7 @@ std::optional<PrintSettings> HeadlessHost::print_dialog(const PrintSettings& def
 
 Status HeadlessHost::print(const Printable& pages, const PrintSettings& settings) {
   printed_.push_back({pages.title(), pages.page_count(), settings});
+  if (print_inspector_) print_inspector_(pages);
   return Status::Ok();
 }
 

@@ -156,6 +156,11 @@ class HeadlessHost : public Host {
   void answer_menu(std::string prompt);
   // Cancels the next dialog, prompt, box or shortcut menu.
   void answer_cancel();
+  // Hands everything printed to `inspector` while print() runs, so that a test can
+  // look at the pages themselves (a report's Document); none by default.
+  void inspect_prints(std::function<void(const Printable&)> inspector) {
+    print_inspector_ = std::move(inspector);
+  }
 
   // The top level: the active form, or a form by name.
   FormDriver active();
@@ -258,6 +263,7 @@ class HeadlessHost : public Host {
   std::string status_text_;
   std::vector<std::string> status_log_;
   std::vector<Printed> printed_;
+  std::function<void(const Printable&)> print_inspector_;
   std::vector<Printed> previews_;
   std::vector<std::string> viewer_files_;
   std::vector<DialogRequest> dialogs_;

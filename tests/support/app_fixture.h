@@ -29,9 +29,65 @@
 
 namespace testing_support {
 
+using Vars = std::vector<std::pair<std::string, core::Value>>;
+
+// The live place of table `name` in the working folder `folder`: its data folder
+// data/, or the folder itself for the tables that live there (dfilter).
+inline std::string live_table_path(const std::string& folder, const std::string& name) {
+  const app::schema::TableDef* def = app::schema::find_table(name);
+  const bool current = def != nullptr && def->in_current_folder;
+  return folder + (current ? "/" : "/data/") + name + ".dbf";
+}
+
+// Installs table `name` from its structure (with the records its template ships) at
+// its live place and returns the path.
+inline std::string install_table(table::Catalog& catalog, const std::string& folder,
+                                 const std::string& name) {
+  const app::schema::TableDef* def = app::schema::find_table(name);
+  EXPECT_NE(def, nullptr) << name;
+  if (def == nullptr) return "";
+  const std::string path = live_table_path(folder, name);
+  EXPECT_TRUE(app::schema::write_template(catalog, *def, path).ok()) << name;
+  return path;
+}
+
+// Builds the index tags of an installed table's structure.
+inline void index_table(table::Catalog& catalog, const std::string& folder,
+                        const std::string& name) {
+  const app::schema::TableDef* def = app::schema::find_table(name);
+  ASSERT_NE(def, nullptr) << name;
+  std::vector<table::TagDefinition> tags;
+  for (const auto& t : def->tags) {
+    tags.emplace_back(t.name, t.key, t.for_clause, table::TagKind::kRegular, t.descending);
+  }
+  table::OpenOptions exclusive;
+  exclusive.mode = table::ShareMode::kExclusive;
+  auto t = catalog.open(live_table_path(folder, name), exclusive);
+  ASSERT_TRUE(t.ok()) << t.status().to_string();
+  ASSERT_TRUE(table::create_tags(**t, *catalog.key_compiler(), tags).ok()) << name;
+}
+
+// Appends one record to an installed table, fields by name.
+inline uint32_t add_record(table::Catalog& catalog, const std::string& folder,
+                           const std::string& name, const Vars& values) {
+  table::OpenOptions options;
+  auto t = catalog.open(live_table_path(folder, name), options);
+  EXPECT_TRUE(t.ok()) << name << ": " << t.status().to_string();
+  if (!t.ok()) return 0;
+  std::vector<table::FieldValue> fields;
+  for (const auto& [field, value] : values) {
+    auto index = (*t)->field_index(field);
+    EXPECT_TRUE(index.has_value()) << name << "." << field;
+    if (index) fields.push_back({*index, value, false});
+  }
+  auto recno = (*t)->append(fields);
+  EXPECT_TRUE(recno.ok()) << recno.status().to_string();
+  return recno.ok() ? *recno : 0;
+}
+
 class AppFixture {
  public:
-  using Vars = std::vector<std::pair<std::string, core::Value>>;
+  using Vars = testing_support::Vars;
 
   // `folder` is made when missing (absolute path). `extra` adds or overrides
   // control.mem variables.
@@ -72,55 +128,12 @@ class AppFixture {
   const std::string& folder() const { return folder_; }
   std::string data_dir() const { return folder_ + "/data/"; }
 
-  // The live place of table `name`: the data folder, or the current folder for the
-  // tables that live there (dfilter).
-  std::string table_path(const std::string& name) const {
-    const app::schema::TableDef* def = app::schema::find_table(name);
-    const bool current = def != nullptr && def->in_current_folder;
-    return (current ? folder_ + "/" : data_dir()) + name + ".dbf";
-  }
-
-  // Installs table `name` from its structure (with the records its template ships)
-  // at its live place and returns the path.
-  std::string install(const std::string& name) {
-    const app::schema::TableDef* def = app::schema::find_table(name);
-    EXPECT_NE(def, nullptr) << name;
-    if (def == nullptr) return "";
-    const std::string path = table_path(name);
-    EXPECT_TRUE(app::schema::write_template(catalog(), *def, path).ok()) << name;
-    return path;
-  }
-
-  // Builds the index tags of an installed table's structure.
-  void index(const std::string& name) {
-    const app::schema::TableDef* def = app::schema::find_table(name);
-    ASSERT_NE(def, nullptr) << name;
-    std::vector<table::TagDefinition> tags;
-    for (const auto& t : def->tags) {
-      tags.emplace_back(t.name, t.key, t.for_clause, table::TagKind::kRegular, t.descending);
-    }
-    table::OpenOptions exclusive;
-    exclusive.mode = table::ShareMode::kExclusive;
-    auto t = catalog().open(table_path(name), exclusive);
-    ASSERT_TRUE(t.ok()) << t.status().to_string();
-    ASSERT_TRUE(table::create_tags(**t, *catalog().key_compiler(), tags).ok()) << name;
-  }
-
-  // Appends one record to an installed table, fields by name.
+  // The live place of table `name` (live_table_path).
+  std::string table_path(const std::string& name) const { return live_table_path(folder_, name); }
+  std::string install(const std::string& name) { return install_table(catalog(), folder_, name); }
+  void index(const std::string& name) { index_table(catalog(), folder_, name); }
   uint32_t add(const std::string& name, const Vars& values) {
-    table::OpenOptions options;
-    auto t = catalog().open(table_path(name), options);
-    EXPECT_TRUE(t.ok()) << name << ": " << t.status().to_string();
-    if (!t.ok()) return 0;
-    std::vector<table::FieldValue> fields;
-    for (const auto& [field, value] : values) {
-      auto index = (*t)->field_index(field);
-      EXPECT_TRUE(index.has_value()) << name << "." << field;
-      if (index) fields.push_back({*index, value, false});
-    }
-    auto recno = (*t)->append(fields);
-    EXPECT_TRUE(recno.ok()) << recno.status().to_string();
-    return recno.ok() ? *recno : 0;
+    return add_record(catalog(), folder_, name, values);
   }
 
  private:

@@ -11,12 +11,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 
 namespace testing_support {
+
+bool have_tool(const char* name) {
+  return run_command(std::string("command -v ") + name + " >/dev/null 2>&1").exit_code == 0;
+}
 
 CommandOutput run_command(const std::string& command) {
   CommandOutput r;
@@ -33,8 +38,16 @@ CommandOutput run_command(const std::string& command) {
   return r;
 }
 
+std::optional<CommandOutput> unzip_test(const std::string& archive) {
+  if (!have_tool("unzip")) {
+    std::cout << "unzip is not installed: the check with an outside reader is skipped\n";
+    return std::nullopt;
+  }
+  return run_command("unzip -t '" + archive + "'");
+}
+
 bool have_index_dump() {
-  return run_command("command -v index_dump >/dev/null 2>&1").exit_code == 0;
+  return have_tool("index_dump");
 }
 
 std::vector<std::string> index_dump_tag(const std::string& file, const std::string& tag,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,13 @@ struct CommandOutput {
 };
 // Runs `command` with /bin/sh and captures its standard output.
 CommandOutput run_command(const std::string& command);
+// Whether `name` is a command on the PATH (zbarimg, pdftotext: tools some tests check
+// their outputs with, and skip without).
+bool have_tool(const char* name);
+
+// `unzip -t` of `archive` (the outside reader's test of every entry); nullopt, with a
+// line saying the check is skipped, when unzip is not installed.
+std::optional<CommandOutput> unzip_test(const std::string& archive);
 
 // Whether Perl's index_dump (the independent index reader) is on the PATH.
 bool have_index_dump();

@@ -187,14 +187,21 @@ TEST_F(QmformTest, AnUnchangedItemWithANewChildRowCommitsTheRow) {
   EXPECT_EQ((*c)->record_count(), 2u);
 }
 
-TEST_F(QmformTest, PopUpKeysReachTheFormWhicheverControlHasTheFocus) {
+// F5 and F6, which the key routines of F10 and F11 type, ask as F10 and F11 do; all
+// four do nothing while the bar is not editing.
+TEST_F(QmformTest, PopUpKeysReachTheFormWhicheverControlHasTheFocusWhileEditing) {
   auto driver = host_.form("forms/testraw");
+  ASSERT_TRUE(driver.focus("tagnum"));
+  for (const char* key : {"F10", "F11", "F5", "F6"}) driver.press(key);
+  EXPECT_TRUE(form_->popups.empty()) << "not editing: the Browse button is enabled";
+  driver.click("cmdedit");
   ASSERT_TRUE(driver.focus("tagnum"));
   driver.press("F10");
   driver.press("F11");
-  ASSERT_TRUE(driver.focus("cmdnext"));
-  driver.press("F10");
-  EXPECT_EQ(form_->popups, (std::vector<int>{1, 2, 1}));
+  ASSERT_TRUE(driver.focus("cmdexit"));
+  driver.press("F5");
+  driver.press("F6");
+  EXPECT_EQ(form_->popups, (std::vector<int>{1, 2, 1, 2}));
   EXPECT_EQ(items().recno(), 1u);
 }
 

@@ -44,7 +44,13 @@ INSTANTIATE_TEST_SUITE_P(
         TestCase{"AtWrongPosition", libs::at("req", 2), "reqa", false},
         TestCase{"PastTheEndIsBlank", libs::at("loc  ", 2), "cloc", true},
         TestCase{"ShorterTarget", libs::at("loc", 2), "cl", false},
-        TestCase{"NeverUpperCase", libs::at("tagnum", 2), "bTAGNUM", false}),
+        TestCase{"NeverUpperCase", libs::at("tagnum", 2), "bTAGNUM", false},
+        TestCase{"AtEndWhereTheNameEnds", libs::at_end("loc", 2), "bloc", true},
+        TestCase{"AtEndTrailingBlanks", libs::at_end("loc", 2), "bloc   ", true},
+        TestCase{"AtEndNotBeforeMore", libs::at_end("loc", 2), "bloc2", false},
+        TestCase{"AtEndShorterTarget", libs::at_end("loc", 2), "blo", false},
+        TestCase{"AnythingEmpty", libs::anything(), "", true},
+        TestCase{"AnythingUpperCase", libs::anything(), "RAW.VCODE", true}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 struct RowCase {
@@ -111,15 +117,5 @@ INSTANTIATE_TEST_SUITE_P(
                       RowCase{"NoRule", "amt2trx", true, std::string(libs::kNoPopup)},
                       RowCase{"EmptyTarget", "", true, std::string(libs::kNoPopup)}),
     [](const auto& tp) { return std::string(tp.param.name); });
-
-TEST(Hvljpop2Test, HasNoRowYet) {
-  core::MemoryEnv env;
-  AppFixture app(env, "/run");
-  app.runtime().handle_input([&] {
-    libs::Program::PopupScope scope(app.program(), {"cfinvloc", &app.program().main_session()});
-    ASSERT_TRUE(app.runtime().run_routine("temp/hvljpop2").ok());
-  });
-  EXPECT_EQ(app.host().message_texts(), std::vector<std::string>{std::string(libs::kNoPopup)});
-}
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/ui/headless_host.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/runtime.h"
+#include "tests/support/app_fixture.h"
 
 namespace {
 
@@ -88,6 +89,11 @@ class FrameworkBarsTest : public ::testing::Test {
 
 TEST_F(FrameworkBarsTest, QuickStartAtStartUpOpensTheChosenForm) {
   start();
+  ASSERT_TRUE(env_.create_dir("/run/data").ok());
+  for (const char* t : {"raw", "rawparts", "name"}) {  // the inventory master form's tables
+    testing_support::install_table(program_->catalog(), "/run", t);
+    testing_support::index_table(program_->catalog(), "/run", t);
+  }
   ASSERT_NE(rt().active_form(), nullptr);
   EXPECT_EQ(rt().active_form()->name(), "app_favoritepicker");
   picker().choose("cboDocuments", "Form: Inventory Master File");

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/forms/module_standin.h"
 #include "app/libs/program.h"
+#include "app/libs/standin.h"
 #include "app/temp/hvljv9_app.h"
 #include "platform/core/memory_env.h"
 #include "platform/data/mem_file.h"
@@ -21,8 +21,9 @@
 namespace {
 
 // Bars whose module has landed: they run the module itself.
-const std::set<std::string> kLanded = {"temp/hvljidx", "forms/sysvarj", "temp/updhvlj",
-                                       "temp/chkdata"};
+const std::set<std::string> kLanded = {"temp/hvljidx",  "forms/sysvarj", "temp/updhvlj",
+                                       "temp/chkdata",  "forms/rinvloc", "forms/rawtype",
+                                       "forms/rawcat",  "forms/rawsrce", "forms/raww"};
 
 using Outcome = temp::Outcome;
 
@@ -283,17 +284,17 @@ TEST_F(MenuTest, LandedModulesRunThemselvesNotAStandIn) {
 }
 
 TEST_F(MenuTest, AModuleRegisteredBeforeTheMenuReplacesItsStandIn) {
-  rt_.register_form("forms/raww", [](ui::Runtime& rt) {
-    auto form = std::make_unique<ui::Form>(rt, "forms/raww");
-    form->set_caption("the real inventory form");
+  rt_.register_form("forms/rawroad", [](ui::Runtime& rt) {
+    auto form = std::make_unique<ui::Form>(rt, "forms/rawroad");
+    form->set_caption("the real road-inventory form");
     return form;
   });
   int recalc_runs = 0;
   rt_.register_routine("temp/selraw", [&] { ++recalc_runs; });
   start();
-  choose({"Master Files", "Inventory Master File"});
-  ASSERT_NE(rt_.find_form("forms/raww"), nullptr);
-  EXPECT_EQ(rt_.find_form("forms/raww")->caption(), "the real inventory form");
+  choose({"Master Files", "Inventory Master File-Road Inventory Only"});
+  ASSERT_NE(rt_.find_form("forms/rawroad"), nullptr);
+  EXPECT_EQ(rt_.find_form("forms/rawroad")->caption(), "the real road-inventory form");
   choose({"Reports", "Inventory Master File Reports"});
   EXPECT_EQ(recalc_runs, 1);
 }
@@ -406,6 +407,8 @@ TEST_F(MenuTest, PrintSetupChoosesTheProgramsPrinter) {
                                          .click("cmdOK"));
   choose({"File", "Print Setup...."});
   EXPECT_EQ(program_->goApp()->printer(), (ui::PrintSettings{"Garage laser", 2}));
+  EXPECT_EQ(program_->printer(), (ui::PrintSettings{"Garage laser", 2}))
+      << "where the module's print dialogs start";
   EXPECT_TRUE(host_.dialogs().empty()) << "a set-up dialog, not the print dialog";
   host_.when_opens("app_printsetup", ui::Script().press("ESC"));
   choose({"File", "Print Setup...."});

@@ -487,8 +487,9 @@ TEST_P(PopupTest, OnlyTheDefaultLocationOffersTheFirstPopup) {
     picker->set_modal(true);
     return picker;
   });
-  const bool opens = c.locations && std::string(c.control) == "txtinvloc" &&
-                     std::string(c.key) != "F11";
+  const std::string key = c.key;
+  const bool opens =
+      c.locations && std::string(c.control) == "txtinvloc" && (key == "F10" || key == "F5");
   if (opens) {
     data::Variables& vars = run.app.program().vars();
     run.app.host().when_opens("forms/getinvl", ui::Script()
@@ -529,7 +530,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Popup selection is not available for this field"},
                       PopupCase{"CounterField", "txtlstpono", "F10", true,
                                 "Popup selection is not available for this field"},
-                      PopupCase{"OnAButton", "cmdconfirm", "F10", true, ""}),
+                      PopupCase{"SixIsNoRequestHere", "txtinvloc", "F6", true, ""},
+                      PopupCase{"OnAButton", "cmdconfirm", "F10", true,
+                                "Popup selection is not available for this field"}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 // The real location picker: F10 on the default location lists rinvloc, and the row

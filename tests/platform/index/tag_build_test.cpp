@@ -2,10 +2,13 @@
 // odd but valid field bytes, and field bytes that do not decode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/core/env.h"
@@ -289,7 +292,36 @@ table::KeyList many_keys() {
   return keys;
 }
 
-// A block builds the file a key list builds, on every kind of tag.
+// Keys pushed in this order into tag `tag` of a collector.
+void push_keys(table::KeyCollector& c, size_t tag, const table::KeyList& keys, uint32_t key_len) {
+  for (const auto& [key, recno] : keys) {
+    const std::string k = table::character_key(key, key_len);
+    std::memcpy(c.key_space(tag), k.data(), key_len);
+    ASSERT_TRUE(tix::ok(c.push(tag, recno)));
+  }
+}
+
+// Memory for a collector of one tag of `key_len` bytes that holds `keys` keys at once.
+size_t memory_for(size_t keys, uint32_t key_len) {
+  return keys * (key_len + 4 + 2 * 16);
+}
+
+// The names in a folder of the memory Env.
+std::vector<std::string> names_in(core::MemoryEnv& env, const std::string& dir) {
+  std::vector<std::string> out;
+  auto entries = env.list(dir);
+  EXPECT_TRUE(tix::ok(entries));
+  if (entries.ok()) {
+    for (const core::DirEntry& e : *entries) {
+      out.push_back(e.name);
+    }
+  }
+  return out;
+}
+
+// A block and a collector build the file a key list builds, on every kind of tag,
+// whether the collector holds every key or sorted most of them into runs of 100 on its
+// scratch file (removed with the collector).
 TEST(KeyBlockBuild, WritesTheBytesOfTheKeyListBuild) {
   struct Case {
     const char* what;
@@ -303,17 +335,32 @@ TEST(KeyBlockBuild, WritesTheBytesOfTheKeyListBuild) {
       {"many, unique", TagKind::kUnique, many_keys()},
       {"ties in record order", TagKind::kRegular, {{"same", 9}, {"same", 2}, {"same", 5}, {"", 1}}},
   };
+  enum class Via { kList, kBlock, kCollected, kRuns };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     core::MemoryEnv env;
+    ASSERT_TRUE(tix::ok(env.create_dir("/k")));
     std::vector<std::string> files;
-    for (const bool flat : {false, true}) {
-      const std::string path = flat ? "flat.cdx" : "list.cdx";
+    for (const Via via : {Via::kList, Via::kBlock, Via::kCollected, Via::kRuns}) {
+      const std::string path = "/k/" + std::to_string(static_cast<int>(via)) + ".cdx";
       auto cdx = table::CdxFile::create(env, path);
       ASSERT_TRUE(tix::ok(cdx));
       ASSERT_TRUE(tix::ok((*cdx)->create_tag(cdx_test::char_tag("T", 24, c.kind))));
-      const core::Status s = flat ? (*cdx)->build_tag("T", block_of(c.keys, 24))
-                                  : (*cdx)->build_tag("T", c.keys);
+      core::Status s;
+      if (via == Via::kList) {
+        s = (*cdx)->build_tag("T", c.keys);
+      } else if (via == Via::kBlock) {
+        s = (*cdx)->build_tag("T", block_of(c.keys, 24));
+      } else {
+        const size_t memory = via == Via::kRuns ? memory_for(100, 24) : memory_for(5000, 24);
+        table::KeyCollector keys(env, "/k/t", {24}, 0, memory);
+        push_keys(keys, 0, c.keys, 24);
+        // The last keys stay in memory: a tag's slots are written out only when
+        // another key comes.
+        const size_t runs = c.keys.empty() ? 0 : (c.keys.size() - 1) / 100;
+        EXPECT_EQ(keys.runs(), via == Via::kRuns ? runs : 0);
+        s = (*cdx)->build_tag("T", keys, 0);
+      }
       ASSERT_TRUE(tix::ok(s));
       ASSERT_TRUE(tix::ok((*cdx)->verify("T")));
       cdx->reset();
@@ -321,7 +368,10 @@ TEST(KeyBlockBuild, WritesTheBytesOfTheKeyListBuild) {
       ASSERT_TRUE(tix::ok(bytes));
       files.push_back(*bytes);
     }
-    EXPECT_TRUE(files[0] == files[1]);
+    for (size_t i = 1; i < files.size(); ++i) {
+      EXPECT_TRUE(files[0] == files[i]) << "way " << i;
+    }
+    EXPECT_EQ(names_in(env, "/k"), (std::vector<std::string>{"0.cdx", "1.cdx", "2.cdx", "3.cdx"}));
   }
 }
 
@@ -357,6 +407,97 @@ TEST(KeyBlockBuild, RefusesWhatTheTagCannotHold) {
     ASSERT_TRUE(tix::ok(entries));
     ASSERT_EQ(entries->size(), 1u);  // the tag as it was
     EXPECT_EQ((*entries)[0].recno, 1u);
+  }
+}
+
+// Repeats that meet only in the merge of two runs are refused as in one sort; a record
+// number 0 is refused at the push; a run cut short on the scratch file stops the build.
+// Each time the tag is left as it was.
+TEST(KeyBlockBuild, RunsRefuseWhatOneSortRefuses) {
+  struct Case {
+    const char* what;
+    TagKind kind;
+    table::KeyList keys;  // runs of two
+    core::StatusCode code;
+    bool cut = false;
+  };
+  const std::vector<Case> cases = {
+      {"one entry in two runs", TagKind::kRegular, {{"a", 3}, {"b", 4}, {"c", 5}, {"a", 3}},
+       core::StatusCode::kInvalidArgument},
+      {"a candidate value in two runs", TagKind::kCandidate,
+       {{"b", 1}, {"a", 2}, {"c", 3}, {"a", 4}}, core::StatusCode::kExists},
+      {"a run cut short", TagKind::kRegular, {{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}, {"e", 5}},
+       core::StatusCode::kCorruption, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    core::MemoryEnv env;
+    ASSERT_TRUE(tix::ok(env.create_dir("/k")));
+    auto cdx = table::CdxFile::create(env, "/k/t.cdx");
+    ASSERT_TRUE(tix::ok(cdx));
+    ASSERT_TRUE(tix::ok((*cdx)->create_tag(cdx_test::char_tag("T", 8, c.kind))));
+    ASSERT_TRUE(tix::ok((*cdx)->build_tag("T", block_of({{"kept", 1}}, 8))));
+    table::KeyCollector keys(env, "/k/t", {8}, 0, memory_for(2, 8));
+    push_keys(keys, 0, c.keys, 8);
+    ASSERT_GE(keys.runs(), 1u);
+    EXPECT_TRUE(tix::fails_with(keys.push(0, 0), core::StatusCode::kInvalidArgument));
+    if (c.cut) {
+      for (const std::string& name : names_in(env, "/k")) {
+        if (name.ends_with(".tmp")) {
+          auto f = env.open("/k/" + name, core::OpenMode::kReadWrite,
+                            core::CreateMode::kOpenExisting);
+          ASSERT_TRUE(tix::ok(f));
+          ASSERT_TRUE(tix::ok((*f)->truncate(20)));
+        }
+      }
+    }
+    EXPECT_TRUE(tix::fails_with((*cdx)->build_tag("T", keys, 0), c.code));
+    auto entries = (*cdx)->entries("T");
+    ASSERT_TRUE(tix::ok(entries));
+    ASSERT_EQ(entries->size(), 1u);
+    EXPECT_EQ((*entries)[0].recno, 1u);
+  }
+}
+
+// One collector keeps the keys of several tags apart, however they spill.
+TEST(KeyBlockBuild, CollectorKeepsTagsApart) {
+  core::MemoryEnv env;
+  ASSERT_TRUE(tix::ok(env.create_dir("/k")));
+  table::KeyList longer = many_keys();
+  table::KeyList shorter;
+  for (uint32_t r = 1; r <= 700; ++r) {
+    shorter.emplace_back(std::to_string((r * 31) % 97), r);
+  }
+  table::KeyCollector keys(env, "/k/t", {24, 4}, 0, 10000);
+  for (size_t i = 0; i < longer.size(); ++i) {
+    push_keys(keys, 0, {longer[i]}, 24);
+    if (i < shorter.size()) {
+      push_keys(keys, 1, {shorter[i]}, 4);
+    }
+  }
+  EXPECT_GT(keys.runs(), 2u);
+  EXPECT_EQ(keys.count(0), longer.size());
+  EXPECT_EQ(keys.count(1), shorter.size());
+  auto cdx = table::CdxFile::create(env, "/k/t.cdx");
+  ASSERT_TRUE(tix::ok(cdx));
+  ASSERT_TRUE(tix::ok((*cdx)->create_tag(cdx_test::char_tag("L", 24, TagKind::kRegular))));
+  ASSERT_TRUE(tix::ok((*cdx)->create_tag(cdx_test::char_tag("S", 4, TagKind::kRegular))));
+  ASSERT_TRUE(tix::ok((*cdx)->build_tag("L", keys, 0)));
+  ASSERT_TRUE(tix::ok((*cdx)->build_tag("S", keys, 1)));
+  for (const auto& [tag, list, len] :
+       {std::tuple{"L", &longer, 24u}, std::tuple{"S", &shorter, 4u}}) {
+    SCOPED_TRACE(tag);
+    ASSERT_TRUE(tix::ok((*cdx)->verify(tag)));
+    auto entries = (*cdx)->entries(tag);
+    ASSERT_TRUE(tix::ok(entries));
+    std::vector<table::IndexEntry> want;
+    for (const auto& [key, recno] : *list) {
+      want.push_back({table::character_key(key, len), recno});
+    }
+    std::sort(want.begin(), want.end(), [](const auto& a, const auto& b) {
+      return a.key != b.key ? a.key < b.key : a.recno < b.recno;
+    });
+    EXPECT_TRUE(*entries == want);
   }
 }
 

@@ -178,10 +178,14 @@ TEST_F(QtUiTest, AWaitingMessageReturnsTheKeyThatEndedIt) {
 
 TEST_F(QtUiTest, AClickEndsAMessageThatWaitsForKeyOrClick) {
   qtui::MessageWindow& message = host_->message_window();
+  // Clicks again while the message still stands: on a loaded machine the first click
+  // can reach the window before it takes input.
+  bool clicked = false;
   Closer closer([&] {
-    if (!message.isVisible() || !Closer::in_wait()) return false;
+    if (!message.isVisible()) return clicked;
     QTest::mouseClick(&message, Qt::LeftButton);
-    return true;
+    clicked = true;
+    return false;
   });
   std::optional<ui::Key> key = ui::Key(ui::KeyCode::kF5);
   host_->input([&] { key = rt_->wait_window({"Item already exists"}); });

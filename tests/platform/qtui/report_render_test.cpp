@@ -25,11 +25,6 @@ using namespace report_test;
 #define REQUIRE_APPLICATION() \
   ASSERT_NE(QCoreApplication::instance(), nullptr) << "no QApplication: qt_fixture.cpp is missing"
 
-bool have_tool(const char* name) {
-  const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
-
 std::string run(const std::string& cmd) {
   std::string out;
   if (FILE* p = popen((cmd + " 2>/dev/null").c_str(), "r")) {
@@ -78,7 +73,7 @@ const report::PdfSettings kSettings{"Owl County Road Department", "Pdf Output", 
 
 TEST(ReportPdf, GroupedReportGivesItsLinesInOrder) {
   REQUIRE_APPLICATION();
-  if (!have_tool("pdftotext")) {
+  if (!testing_support::have_tool("pdftotext")) {
     GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
   }
   testing_support::TempDir dir;
@@ -120,7 +115,7 @@ TEST(ReportPdf, GroupedReportGivesItsLinesInOrder) {
 
 TEST(ReportPdf, DocumentInformationAndFonts) {
   REQUIRE_APPLICATION();
-  if (!have_tool("pdfinfo") || !have_tool("pdffonts")) {
+  if (!testing_support::have_tool("pdfinfo") || !testing_support::have_tool("pdffonts")) {
     GTEST_SKIP() << "pdfinfo / pdffonts (poppler-utils) are not installed";
   }
   testing_support::TempDir dir;
@@ -161,7 +156,7 @@ TEST(ReportPdf, DocumentInformationAndFonts) {
 
 TEST(ReportPng, Code128LabelsDecodeToTheirItems) {
   REQUIRE_APPLICATION();
-  if (!have_tool("zbarimg")) {
+  if (!testing_support::have_tool("zbarimg")) {
     GTEST_SKIP() << "zbarimg (zbar-tools) is not installed";
   }
   const report::Layout layout = layout_of(readme_example(1), "jlab3");
@@ -186,7 +181,7 @@ TEST(ReportPng, Code128LabelsDecodeToTheirItems) {
 
 TEST(ReportPrinter, PrintsEveryPageAtTheDocumentsSize) {
   REQUIRE_APPLICATION();
-  if (!have_tool("pdfinfo") || !have_tool("pdftotext")) {
+  if (!testing_support::have_tool("pdfinfo") || !testing_support::have_tool("pdftotext")) {
     GTEST_SKIP() << "pdfinfo / pdftotext (poppler-utils) are not installed";
   }
   testing_support::TempDir dir;

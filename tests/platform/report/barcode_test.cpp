@@ -18,11 +18,6 @@ namespace {
 using report::BarcodeObject;
 using report::BarcodeSettings;
 
-bool have_tool(const char* name) {
-  const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
-
 // zbarimg's symbols in `png_path`, one "TYPE:data" per line.
 std::string zbar(const std::string& png_path) {
   const std::string cmd = "zbarimg --quiet " + png_path + " 2>/dev/null";
@@ -70,7 +65,7 @@ TEST(Barcode, Code128ImageHasTheObjectsSettings) {
 }
 
 TEST(Barcode, ImageDecodesToTheItem) {
-  if (!have_tool("zbarimg")) {
+  if (!testing_support::have_tool("zbarimg")) {
     GTEST_SKIP() << "zbarimg (zbar-tools) is not installed";
   }
   testing_support::TempDir dir;

@@ -144,6 +144,7 @@ inline std::string hex(std::string_view bytes) {
 }
 
 using CommandResult = testing_support::CommandOutput;
+using testing_support::have_tool;
 using testing_support::run_command;
 
 // Whether Debian's python3 with dbfread is installed.
@@ -152,7 +153,7 @@ inline bool have_dbfread() {
 }
 
 inline bool have_dbf_dump() {
-  return run_command("command -v dbf_dump >/dev/null 2>&1").exit_code == 0;
+  return have_tool("dbf_dump");
 }
 
 // A python script that prints every live record of a table as canonical lines

@@ -118,6 +118,25 @@ TEST_F(UiTest, DropDownListFromTableRowsFollowsTheRowsAtRefresh) {
   EXPECT_EQ(stored("cfinvloc"), "NORTH");
 }
 
+TEST_F(UiTest, ComboColumnsAreReadWithTheirItems) {
+  ui::MemoryTable& town = data_->add_table("town", {{"unit", chars(4)}, {"tname", chars(20)}});
+  ASSERT_TRUE(town.add_row({{"unit", text("01")}, {"tname", text("Ash")}}).ok());
+  ASSERT_TRUE(town.add_row({{"unit", text("02")}, {"tname", text("Birch")}}).ok());
+  data_->set_variable("cfinvloc", text("    "));
+  ui::Form form(rt_, "f", data_);
+  auto& unit = form.add<ui::ComboBox>("unit", {});
+  unit.set_row_source("town", {{"unit", 60}, {"tname", 200}});
+  unit.set_binding("cfinvloc");
+  host_.show(form);
+  EXPECT_EQ(unit.items(), (std::vector<std::string>{"01", "02"}));
+  EXPECT_EQ(unit.cells(2), (std::vector<std::string>{"02", "Birch"}));
+  EXPECT_TRUE(unit.cells(3).empty());
+  EXPECT_EQ(unit.columns()[1].width, 200);
+  host_.active().choose("unit", 2);
+  host_.press("TAB");
+  EXPECT_EQ(stored("cfinvloc"), "02");
+}
+
 TEST_F(UiTest, SpinnerEditBoxAndDatePicker) {
   ui::MemoryTable& t = data_->add_table("raw", {{"copies", numeric(3, 0)},
                                                 {"notes", {core::ValueKind::kText, 10, 0}},

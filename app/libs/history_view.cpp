@@ -1,0 +1,110 @@
+#include "app/libs/history_view.h"
+
+#include <optional>
+#include <utility>
+
+#include "app/libs/form.h"
+#include "platform/bind/cursor_rows.h"
+#include "platform/expr/filter.h"
+#include "platform/expr/printer.h"
+#include "platform/ui/browse.h"
+#include "platform/ui/keys.h"
+
+namespace libs {
+
+namespace {
+
+constexpr int kViewColumns = 78;
+constexpr int kViewRows = 22;
+
+// The caller's own view, given back as it was (order, filter, record) when the view
+// ends; nothing for a view the history view opened itself, or one closed meanwhile.
+class BorrowedView {
+ public:
+  BorrowedView(data::Session& session, data::Cursor* cursor) : session_(session) {
+    if (cursor != nullptr) {
+      alias_ = cursor->alias();
+      state_ = cursor->view_state();
+      recno_ = cursor->recno();
+    }
+  }
+  ~BorrowedView() {
+    data::Cursor* c = alias_.empty() ? nullptr : session_.find(alias_);
+    if (c == nullptr) return;
+    (void)c->restore_view_state(state_);
+    if (recno_ != 0) {
+      (void)c->go_to(recno_);
+    } else if (c->bottom().ok()) {
+      (void)c->skip(1);
+    }
+  }
+  BorrowedView(const BorrowedView&) = delete;
+  BorrowedView& operator=(const BorrowedView&) = delete;
+
+ private:
+  data::Session& session_;
+  std::string alias_;
+  data::ViewState state_;
+  uint32_t recno_ = 0;
+};
+
+core::Result<std::string> lines_of(data::Cursor& raw, bool by_location) {
+  std::vector<expr::NodePtr> parts;
+  for (const char* f : {"tagnum", "loc"}) {
+    if (std::string_view(f) == "loc" && !by_location) break;
+    INV_ASSIGN_OR_RETURN(const core::Value v, raw.get(f));
+    INV_ASSIGN_OR_RETURN(expr::NodePtr term, expr::filter::equals(*expr::filter::field("", f), v));
+    parts.push_back(std::move(term));
+  }
+  return expr::print(*expr::filter::all_of(std::move(parts)));
+}
+
+}  // namespace
+
+core::Status history_view(Program& program, const HistoryViewDecl& decl) {
+  data::Session& session = caller_session(program);
+  data::Cursor* raw = session.find("raw");
+  if (raw == nullptr || !raw->on_record()) return core::Status::Ok();
+  INV_ASSIGN_OR_RETURN(const std::string filter, lines_of(*raw, decl.by_location));
+
+  ui::Runtime& runtime = program.runtime();
+  ui::ScopedKeyBindings keys(runtime.key_bindings());
+  for (int f = 1; f <= 4; ++f) runtime.key_bindings().clear(ui::Key::function(f));
+  PrivateView selected(session);
+
+  data::Cursor* borrowed = decl.alias.empty() ? session.find(decl.table) : nullptr;
+  std::string opened;
+  data::Cursor* lines = borrowed;
+  if (lines == nullptr) {
+    data::UseOptions options;
+    options.alias = decl.alias.empty() ? decl.own_alias : decl.alias;
+    INV_ASSIGN_OR_RETURN(lines, use_table(program, session, decl.table, options));
+    opened = lines->alias();
+  }
+  struct Closer {
+    data::Session& session;
+    const std::string& alias;
+    ~Closer() {
+      if (!alias.empty()) (void)session.close(alias);
+    }
+  } closer{session, opened};
+  BorrowedView restore(session, borrowed);
+
+  INV_RETURN_IF_ERROR(session.select(lines->alias()));
+  INV_RETURN_IF_ERROR(lines->set_order(decl.order));
+  INV_RETURN_IF_ERROR(lines->set_filter(filter));
+  INV_RETURN_IF_ERROR(lines->top());
+
+  bind::CursorRows rows(*lines);
+  ui::BrowseOptions options;
+  options.name = "temp/" + decl.name;
+  options.title = decl.title;
+  options.layout_name = decl.name;
+  options.columns = browse_columns(runtime, decl.columns);
+  options.allow_edit = true;
+  options.rect = {0, 0, kViewColumns * 9, kViewRows * 22};
+  (void)ui::browse(runtime, rows, std::move(options));
+  return core::Status::Ok();
+}
+
+}  // namespace libs
