@@ -21,4 +21,8 @@ if(NOT INV_PLATFORM_ONLY AND NOT INV_NO_QT)
   # Qt PDF (Debian qt6-pdf-dev) gives the document view its PDF pages; without it the
   # view offers to open the file in the desktop's viewer.
   find_package(Qt6 6.4 QUIET OPTIONAL_COMPONENTS Pdf PdfWidgets)
+  # Qt Multimedia (Debian qt6-multimedia-dev) plays the warning sound files; without it
+  # the bell is the system beep. libX11's XKB (libx11-dev) switches Caps Lock on X11.
+  find_package(Qt6 6.4 QUIET OPTIONAL_COMPONENTS Multimedia)
+  find_package(X11 QUIET)
 endif()

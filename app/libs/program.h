@@ -125,6 +125,9 @@ class Program {
   // The application object, once the start-up made it (nullptr before).
   app_application* goApp() const { return app_.get(); }
   void set_app(std::shared_ptr<app_application> app) { app_ = std::move(app); }
+  // The printer File > "Print Setup...." chose, which the application object keeps;
+  // the default printer before the start-up made it.
+  ui::PrintSettings printer() const { return app_ ? app_->printer() : ui::PrintSettings{}; }
 
   // The run's table catalog: every form, routine and data session of the run opens
   // its tables through it, with structural indexes attached by the expression
@@ -161,9 +164,6 @@ class Program {
   void put_var(std::string_view name, const std::string& value);
   core::PathMapper& drives() { return drives_; }
 
-  // The printer chosen by File > "Print Setup...." ("" the default).
-  ui::PrintSettings& printer() { return printer_; }
-
   // The pop-up request being served, the innermost of nested ones; nullptr outside
   // every dispatcher call.
   const PopupCall* popup() const { return popups_.empty() ? nullptr : &popups_.back(); }
@@ -194,7 +194,6 @@ class Program {
   std::optional<core::SingleInstanceLock> lock_;
   std::shared_ptr<app_application> app_;
   MainWindowSetup main_window_;
-  ui::PrintSettings printer_;
   std::vector<PopupCall> popups_;
 };
 

@@ -6,8 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/libs/framework_hooks.h"
 #include "app/libs/program.h"
 #include "app/libs/standin.h"
+#include "platform/ui/editing.h"
 #include "platform/ui/form.h"
 #include "platform/ui/menu.h"
 
@@ -67,22 +69,15 @@ void hvljv9_main(libs::Program& program) {
       "Creates, opens, saves, prints files or quits " + caption);
   {
     ui::Popup& p = file.popup();
-    p.add_bar("Open...").set_message("Opens a document").call(not_available);
-    p.add_bar("Close").set_message("Closes the active form").call([&runtime] {
-      ui::Form* form = runtime.active_form();
-      if (form != nullptr) form->close_box();
-    });
+    p.add_bar("Open...").set_message("Opens a document").call([&app] { app.open_document(); });
+    p.add_bar("Close").set_message("Closes the active form").call([&app] { app.close_form(); });
     p.add_bar("Save").set_message("Saves the editing on the current form or formset")
-        .call(not_available);
+        .call([&app] { app.save(); });
     p.add_bar("Revert").set_message("Reverts the editing on the current form or formset")
-        .call(not_available);
-    p.add_bar("Print...").set_message("Prints current data").call(not_available);
+        .call([&app] { app.revert(); });
+    p.add_bar("Print...").set_message("Prints current data").call([&app] { app.print_current(); });
     p.add_bar("Print Reports...").set_message("Picks a report").call(not_available);
-    p.add_bar("Print Setup....").call([&program] {
-      const std::optional<ui::PrintSettings> chosen =
-          program.runtime().print_dialog(program.printer());
-      if (chosen) program.printer() = *chosen;
-    });
+    p.add_bar("Print Setup....").call([&app] { app.print_setup(); });
     p.add_bar("Quick Start...").set_message("Picks a form or report document to run")
         .call([&app] { app.quick_start(); });
     p.add_bar("User Login...").set_message("Log in as a different User").call([&app] {
@@ -95,27 +90,38 @@ void hvljv9_main(libs::Program& program) {
   edit.set_access_letter('E').set_hot_key(alt('E')).set_message("Edits text or current selection");
   {
     ui::Popup& p = edit.popup();
-    const std::vector<std::pair<const char*, const char*>> bars = {
-        {"Undo", "Undoes the last command or action"},
-        {"Redo", "Repeats the last command or action"},
-        {"Cut", "Removes the selection and places it onto the Clipboard"},
-        {"Copy", "Copies the selection onto the Clipboard"},
-        {"Paste", "Pastes the contents of the Clipboard"},
-        {"Clear", "Removes the selection and does not place it onto the Clipboard"},
-        {"Select All", "Selects all text or items in the current window"},
-        {"Find...", "Searches for specified text"},
-        {"Find Again", "Repeats the last Find"},
-        {"Replace...", "Replaces specified text with different text"}};
-    for (const auto& [prompt, message] : bars) {
-      if (*prompt == '\0') {
-          } else {
-        p.add_bar(prompt).set_message(message).call(not_available);
-      }
+    using ui::EditCommand;
+    const struct {
+      const char* prompt;
+      const char* message;
+      EditCommand command;
+    } editing[] = {
+        {"Undo", "Undoes the last command or action", EditCommand::kUndo},
+        {"Redo", "Repeats the last command or action", EditCommand::kRedo},
+        {"Cut", "Removes the selection and places it onto the Clipboard", EditCommand::kCut},
+        {"Copy", "Copies the selection onto the Clipboard", EditCommand::kCopy},
+        {"Paste", "Pastes the contents of the Clipboard", EditCommand::kPaste},
+        {"Clear", "Removes the selection and does not place it onto the Clipboard",
+         EditCommand::kClear},
+        {"Select All", "Selects all text or items in the current window",
+         EditCommand::kSelectAll}};
+    for (const auto& e : editing) {
+      // The focused text box keeps its Ctrl key; the bar only shows it.
+      ui::Bar& bar = p.add_bar(e.prompt).set_message(e.message);
+      if (e.command != EditCommand::kClear) bar.set_shown_key(ui::edit_command_key(e.command));
+      const EditCommand command = e.command;
+      bar.call([&app, command] { app.edit(command); });
     }
+    p.add_bar("Find...").set_message("Searches for specified text")
+        .set_hot_key(ui::Key::ctrl('F')).call([&app] { app.find(); });
+    p.add_bar("Find Again").set_message("Repeats the last Find")
+        .set_hot_key(ui::Key::ctrl('G')).call([&app] { app.find_again(); });
+    p.add_bar("Replace...").set_message("Replaces specified text with different text")
+        .set_hot_key(ui::Key::ctrl('L')).call([&app] { app.replace(); });
   }
 
   ui::Pad& tools = menu->add_pad("_msm_tools", "Tools");
-  tools.set_access_letter('T');
+  tools.set_access_letter('T').set_hot_key(alt('T'));
   {
     ui::Popup& p = tools.popup();
     // No macro-recording key is set, so "Record a macro" is left out.
@@ -136,13 +142,13 @@ void hvljv9_main(libs::Program& program) {
   window.set_access_letter('W').set_hot_key(alt('W'));
   {
     ui::Popup& p = window.popup();
-    p.add_bar("Cascade").call(not_available);
+    p.add_bar("Cascade").call([&app] { app.cascade(); });
     p.add_bar("Arrange All").set_message("Arranges windows as non-overlapping tiles")
-        .call(not_available);
-    p.add_bar("Cycle").set_hot_key(ui::Key::function(1, ui::Modifiers::kCtrl)).call([&runtime] {
-      const std::vector<ui::Form*>& forms = runtime.forms();
-      if (forms.size() > 1) runtime.bring_to_front(*forms.front());
+        .call([&app] { app.arrange_all(); });
+    p.add_bar("Cycle").set_hot_key(ui::Key::function(1, ui::Modifiers::kCtrl)).call([&app] {
+      app.cycle();
     });
+    p.add_separator();  // the open windows follow, one bar each
   }
 
   ui::Pad& prog = menu->add_pad("_msm_prog", "Program");
@@ -150,7 +156,8 @@ void hvljv9_main(libs::Program& program) {
       "Runs, debugs, compiles, and suspends programs");
 
   ui::Pad& favorites = menu->add_pad("_msm_favorites", "Favorites");
-  favorites.set_access_letter('a').set_message("Easy access to favorite documents");
+  favorites.set_access_letter('a').set_hot_key(alt('A')).set_message(
+      "Easy access to favorite documents");
   {
     ui::Popup& p = favorites.popup();
     p.add_bar("Add to Favorites...").call([&app] { app.add_to_favorites(); });
@@ -209,7 +216,7 @@ void hvljv9_main(libs::Program& program) {
                    {"Garage Requisition Reports", false, "temp/selrhead"}});
 
   ui::Pad& maintenance = menu->add_pad("maintenance", "Maintenance");
-  maintenance.set_access_letter('M');
+  maintenance.set_access_letter('M').set_hot_key(alt('M'));
   add_module_bars(maintenance.popup(),
                   {{"Change Inventory Item", true, "forms/cmatall"},
                    {"Change Inventory Item Cost", true, "forms/cmatcst2"},
@@ -255,6 +262,7 @@ void hvljv9_main(libs::Program& program) {
   app.documents() = libs::hvljv9_documents(*menu);
   runtime.set_menu(std::move(menu));
   if (app.settings().favorites) app.set_favorites_pad("_msm_favorites");
+  app.set_pads("_msm_file", "_msm_windo");
 }
 
 void hvljv9_go(libs::Program& program) {
@@ -262,19 +270,22 @@ void hvljv9_go(libs::Program& program) {
   ui::Menu* menu = runtime.menu();
   if (menu == nullptr) return;
   libs::app_application& app = *program.goApp();
-  auto not_available = [&app] { app.feature_not_available(); };
   ui::Pad& go = menu->insert_pad("_mgo", "Go", "_msm_windo");
   go.set_access_letter('G').set_hot_key(alt('G')).set_message(
       "Navigates the currently selected table, cursor, or view");
   ui::Popup& p = go.popup();
-  for (const char* prompt : {"Top", "Bottom", "Next", "Previous"}) {
-    p.add_bar(prompt).call(not_available);
+  const std::pair<const char*, const char*> moves[] = {
+      {"Top", "TOP"}, {"Bottom", "END"}, {"Next", "NEXT"}, {"Previous", "PREV"}};
+  for (const auto& [prompt, direction] : moves) {
+    const std::string d = direction;
+    p.add_bar(prompt).call([&app, d] { app.go(d); });
   }
   p.add_separator();
-  for (const char* prompt :
-       {"Go to...", "Locate...", "Sort Ascending", "Sort Descending", "Set Filter..."}) {
-    p.add_bar(prompt).call(not_available);
-  }
+  p.add_bar("Go to...").call([&app] { app.go_to_record(); });
+  p.add_bar("Locate...").call([&app] { app.locate(); });
+  p.add_bar("Sort Ascending").call([&app] { app.sort(false); });
+  p.add_bar("Sort Descending").call([&app] { app.sort(true); });
+  p.add_bar("Set Filter...").call([&app] { app.set_filter(); });
   runtime.menu_changed();
 }
 
@@ -287,6 +298,7 @@ void register_menus(libs::Program& program) {
                                       : program.options().workstation;
   app.set_files(framework::AppFiles{&program.env(), &program.catalog(), program.options().folder,
                                     workstation});
+  app.set_form_hooks(libs::form_hooks(program));
   app.register_routine("temp/hvljv9_main", [&program] { hvljv9_main(program); });
   app.register_routine("temp/hvljv9_go", [&program] { hvljv9_go(program); });
 }

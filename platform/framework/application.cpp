@@ -62,6 +62,7 @@ core::Status Application::show() {
     INV_RETURN_IF_ERROR(runtime_.run_routine(*name));
   }
   shown_ = true;
+  runtime_.set_close_routine([this] { exit(); });
   if (settings_.standard_toolbar && options_.show_toolbar) {
     show_standard_toolbar();
   } else if (runtime_.toolbar() != nullptr && runtime_.toolbar()->name() == kStandardToolbar) {
@@ -186,9 +187,11 @@ void Application::show_help_topic(int id) {
   tell("Help topic " + std::to_string(id) + " is not in the help table " + name + ".");
 }
 
-void Application::show_picker(bool add_mode) {
+void Application::show_picker(bool add_mode, std::string caption) {
   if (ui::Form* open = runtime_.find_form("app_favoritepicker")) open->release();
-  runtime_.show(std::make_unique<FavoritePicker>(runtime_, *this, add_mode));
+  auto picker = std::make_unique<FavoritePicker>(runtime_, *this, add_mode);
+  if (!caption.empty()) picker->set_caption(std::move(caption));
+  runtime_.show(std::move(picker));
 }
 
 void Application::quick_start() { show_picker(false); }
@@ -204,7 +207,7 @@ void Application::add_to_favorites() {
 void Application::run_document(const Document& doc) {
   const core::Status s = doc.kind == Document::Kind::kForm ? runtime_.open_form(doc.target).status()
                                                            : runtime_.run_routine(doc.target);
-  if (!s.ok()) record_error(doc.target, s.message());
+  if (!s.ok() && !runtime_.reports_failures()) record_error(doc.target, s.message());
 }
 
 void Application::add_favorite(const Document& doc) {

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,9 +36,37 @@
 #include "platform/framework/error_log.h"
 #include "platform/framework/user_store.h"
 #include "platform/table/table.h"
+#include "platform/ui/editing.h"
 #include "platform/ui/runtime.h"
 
+namespace data {
+class Cursor;
+class Session;
+}  // namespace data
+
 namespace framework {
+
+// How the framework's pads reach the program's forms. Every hook may be empty.
+struct FormHooks {
+  // The form's data context; nullptr (or no hook) when it has none.
+  std::function<data::Session*(ui::Form&)> session;
+  // The form's own record navigation for "TOP", "END", "NEXT" and "PREV" (an entry
+  // form's record button bar): none when the form has none, so the framework moves the
+  // table itself; otherwise whether the form moved.
+  std::function<std::optional<bool>(ui::Form&, std::string_view)> navigate;
+  // false: the form refuses every record move now (an entry form while it edits); the
+  // Go bars then do nothing. No hook: moves are allowed.
+  std::function<bool(ui::Form&)> may_move;
+  // After the framework moved the record pointer or changed the order or filter itself
+  // (Go to, Locate, Sort, Set Filter, or navigation of a form without its own); no
+  // hook: the form refreshes.
+  std::function<void(ui::Form&)> moved;
+  // File > Save and Revert on a form with rules of its own (an entry form leaves its
+  // editing mode): none when the framework is to commit or revert the data context
+  // itself; otherwise whether the form stored its changes (Save) or reverted (Revert).
+  std::function<std::optional<bool>(ui::Form&)> save;
+  std::function<std::optional<bool>(ui::Form&)> revert;
+};
 
 // What a program sets on its application object.
 struct AppSettings {
@@ -174,6 +203,68 @@ class Application {
   void export_log(core::Env& env);
   void purge_log();  // asks Yes/No first; Yes empties the log
 
+  // --- the File, Edit, Go and Window pads (pads.cpp) ---------------------------
+  // They act on the active form (the top open form) and its data context, found
+  // through the hooks; a form without a data context, or a context without an open
+  // table, gives "No table is open." for the Go bars and disables File > Close... as
+  // update_pads() says.
+  void set_form_hooks(FormHooks hooks) { hooks_form_ = std::move(hooks); }
+  const FormHooks& form_hooks() const { return hooks_form_; }
+  data::Session* session_of(ui::Form& form) const;
+  // The active form's data context, nullptr when there is none.
+  data::Session* active_session() const;
+  // The pads whose bars the framework keeps current: File (Close disabled with no form
+  // open; Save, Revert and Print... disabled while the active data context has no open
+  // table) and Window (its list of open windows after its last separator). Called
+  // whenever a form opens or closes and after each input; also updates the standard
+  // toolbar's buttons of those bars.
+  void set_pads(std::string file_pad, std::string window_pad);
+  void update_pads();
+
+  // File > "Open...": the document picker, to open a form or run a report document.
+  void open_document();
+  // File > "Close": the active form's close box (its data context is asked first).
+  void close_form();
+  // File > "Save" / "Revert": the active form's own rules (FormHooks), else the
+  // commit of its data context (failures reported by the commit) / the discarding of
+  // every pending change of it; then the form is refreshed.
+  void save();
+  void revert();
+  // File > "Print...": the current table of the active data context (its visible
+  // records in its order and filter) as a listing through the report engine, in the
+  // preview (which prints). A failed run is shown in a stop box.
+  void print_current();
+  // File > "Print Setup....": the printer set-up dialog; OK makes the printer and copies
+  // chosen the program's printer.
+  void print_setup();
+  const ui::PrintSettings& printer() const { return printer_; }
+  void set_printer(ui::PrintSettings settings) { printer_ = std::move(settings); }
+
+  // Edit: the editing operations on the focused control of the active form
+  // (ui/editing.h); Find..., Find Again and Replace... search its text (case ignored).
+  void edit(ui::EditCommand command);
+  void find();
+  void find_again();
+  void replace();
+
+  // Go: "TOP", "END", "NEXT", "PREV" (the form's own navigation first, FormHooks);
+  // go_to_record() asks for a record number, locate() for a field and the text it
+  // contains, sort() for an index order of the direction, set_filter() for a filter
+  // expression ("" removes it). Refusals and failures are told in a message box; the
+  // pointer, order and filter stay as they were then.
+  void go(std::string_view direction);
+  void go_to_record();
+  void locate();
+  void sort(bool descending);
+  void set_filter();
+
+  // Window: cascade() steps every open normal window 24 pixels down and right from the
+  // work area's corner; arrange_all() tiles them without overlap; cycle() brings the
+  // lowest window to the front; bring_to_front() the window of the list.
+  void cascade();
+  void arrange_all();
+  void cycle();
+
   void add_shutdown_hook(std::function<void()> hook);
   // Ends the run (File > Exit); asks "Do you want to exit <caption>?" first when the
   // options say so (No keeps the run going).
@@ -191,7 +282,13 @@ class Application {
   void fill_favorites_popup();
   // The Favorites pop-up filled again and the list saved (a failed save is shown).
   void favorites_changed();
-  void show_picker(bool add_mode);
+  void show_picker(bool add_mode, std::string caption = {});
+  // The current table of the active form; tells "No table is open." when none.
+  data::Cursor* current_table(ui::Form** form);
+  void after_move(ui::Form& form);
+  void tell(const std::string& text, ui::Icon icon = ui::Icon::kInformation);
+  void find_text(const std::string& text);
+  void fill_window_list();
   // A Yes/No question titled with the caption; true for Yes.
   bool confirm(const std::string& question, bool default_no);
 
@@ -208,6 +305,11 @@ class Application {
   std::string run_wide_name_;
   std::string mediator_name_;
   std::vector<std::function<void()>> hooks_;
+  FormHooks hooks_form_;
+  std::string file_pad_;
+  std::string window_pad_;
+  ui::PrintSettings printer_;
+  std::string last_find_;
   bool shown_ = false;
   bool ended_ = false;
 };

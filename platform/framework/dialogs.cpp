@@ -32,9 +32,11 @@ FavoritePicker::FavoritePicker(ui::Runtime& runtime, Application& app, bool add_
   if (!first.empty()) (void)list.set_value(core::Value::text(first));
   auto& ok_button = add<ui::CommandButton>("cmdOK", {238, 100, 90, 26});
   ok_button.set_caption(add_mode ? "Add" : "Run");
+  ok_button.set_default(true);
   ok_button.on_click = [this] { ok(); };
   auto& cancel_button = add<ui::CommandButton>("cmdCancel", {338, 100, 90, 26});
   cancel_button.set_caption("Cancel");
+  cancel_button.set_cancel(true);
   cancel_button.on_click = [this] { release(); };
 }
 
@@ -80,9 +82,11 @@ OptionsForm::OptionsForm(ui::Runtime& runtime, Application& app)
   }
   auto& ok_button = add<ui::CommandButton>("cmdOK", {138, top + 16, 90, 26});
   ok_button.set_caption("OK");
+  ok_button.set_default(true);
   ok_button.on_click = [this] { ok(); };
   auto& cancel_button = add<ui::CommandButton>("cmdCancel", {238, top + 16, 90, 26});
   cancel_button.set_caption("Cancel");
+  cancel_button.set_cancel(true);
   cancel_button.on_click = [this] { release(); };
 }
 

@@ -31,9 +31,11 @@ UserLoginForm::UserLoginForm(ui::Runtime& runtime, UserStore& store, std::string
   const int top = rows.top() + 8;
   auto& ok_button = add<ui::CommandButton>("cmdOK", {152, top, 90, 26});
   ok_button.set_caption("OK");
+  ok_button.set_default(true);
   ok_button.on_click = [this] { ok(); };
   auto& cancel_button = add<ui::CommandButton>("cmdCancel", {252, top, 90, 26});
   cancel_button.set_caption("Cancel");
+  cancel_button.set_cancel(true);
   cancel_button.on_click = [this] { cancel(); };
   set_result(core::Value::logical(false));
 }

@@ -138,6 +138,19 @@ void draw_edit_line(QWidget* w, QPainter& p, const QRect& area, const QString& t
   p.restore();
 }
 
+// The focus mark of buttons, check boxes and option groups: a dotted rectangle inside
+// the control's edge while the model's focus is on it (Qt's own mark depends on how
+// its focus arrived, and the focus here is always the model's).
+void draw_focus_mark(QWidget* w, const ui::Control* control) {
+  if (control == nullptr || !control->has_focus()) return;
+  QPainter p(w);
+  QPen pen(w->palette().color(QPalette::Highlight));
+  pen.setStyle(Qt::DotLine);
+  pen.setWidth(1);
+  p.setPen(pen);
+  p.drawRect(w->rect().adjusted(2, 2, -3, -3));
+}
+
 int row_height(const QWidget* w) { return std::max(w->fontMetrics().height() + 6, 18); }
 
 }  // namespace
@@ -326,6 +339,7 @@ void CheckBoxView::sync() {
   const QString caption = strip_access_markers(qstr(control()->caption()));
   if (text() != caption) setText(caption);
   setChecked(static_cast<ui::CheckBox*>(control())->checked());
+  update();
 }
 
 void CheckBoxView::mousePressEvent(QMouseEvent* event) {
@@ -344,6 +358,21 @@ void CheckBoxView::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); 
 
 // ---------------------------------------------------------------- CommandButtonView
 
+void CheckBoxView::paintEvent(QPaintEvent* event) {
+  QCheckBox::paintEvent(event);
+  draw_focus_mark(this, control());
+}
+
+void CommandButtonView::paintEvent(QPaintEvent* event) {
+  QPushButton::paintEvent(event);
+  draw_focus_mark(this, control());
+}
+
+void OptionGroupView::paintEvent(QPaintEvent* event) {
+  QFrame::paintEvent(event);
+  draw_focus_mark(this, control());
+}
+
 CommandButtonView::CommandButtonView(FormWindow& window, ui::Control& control)
     : QPushButton(&window), ControlView(window, control) {
   setFocusPolicy(Qt::NoFocus);
@@ -357,6 +386,8 @@ void CommandButtonView::sync() {
   plain_ = strip_access_markers(qstr(b->caption()));
   const QString caption = with_mnemonic(plain_, b->access_key());
   if (text() != caption) setText(caption);
+  if (isDefault() != b->is_default()) setDefault(b->is_default());
+  update();  // the focus mark follows the model's focus
 }
 
 void CommandButtonView::mousePressEvent(QMouseEvent* event) {
@@ -439,6 +470,7 @@ void OptionGroupView::sync() {
   }
   lay_out();
   if (g->has_focus() && chosen >= 1) setFocusProxy(buttons_[static_cast<size_t>(chosen - 1)]);
+  update();
 }
 
 void OptionGroupView::lay_out() {
@@ -534,7 +566,9 @@ void ComboView::options(QStyleOptionComboBox& opt) const {
   opt.frame = true;
   opt.editable = false;
   opt.subControls = QStyle::SC_All;
-  if (control() != nullptr && control()->has_focus()) opt.state |= QStyle::State_HasFocus;
+  if (control() != nullptr && control()->has_focus()) {
+    opt.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+  }
   if (popup_open()) opt.state |= QStyle::State_On;
 }
 
@@ -651,7 +685,7 @@ void DatePickerView::paintEvent(QPaintEvent*) {
   opt.frame = true;
   opt.subControls = QStyle::SC_All;
   const bool focus = control() != nullptr && control()->has_focus();
-  if (focus) opt.state |= QStyle::State_HasFocus;
+  if (focus) opt.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
   if (popup_open()) opt.state |= QStyle::State_On;
   style()->drawComplexControl(QStyle::CC_ComboBox, &opt, &p, this);
   const QRect field =

@@ -105,6 +105,7 @@ class CheckBoxView final : public QCheckBox, public ControlView {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 };
 
 class CommandButtonView final : public QPushButton, public ControlView {
@@ -119,6 +120,7 @@ class CommandButtonView final : public QPushButton, public ControlView {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   QString plain_;
@@ -133,6 +135,9 @@ class OptionGroupView final : public QFrame, public ControlView {
   const std::vector<QRadioButton*>& buttons() const { return buttons_; }
   // The user clicks option `index` (1-based).
   void click_option(int index);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void lay_out();

@@ -9,6 +9,11 @@
 #include <QUrl>
 
 #include "platform/qtui/report_render.h"
+#include "platform/qtui/sound.h"
+
+#if defined(INV_HAVE_QT_MULTIMEDIA)
+#include <QSoundEffect>
+#endif
 
 namespace qtui {
 
@@ -44,10 +49,36 @@ void SystemDesktop::preview(QWidget* parent, const report::Document& doc) {
 
 bool SystemDesktop::open_url(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
+SystemDesktop::SystemDesktop() = default;
+SystemDesktop::~SystemDesktop() = default;
+
 void SystemDesktop::beep(const QString& sound) {
-  // Without Qt Multimedia a sound file cannot be played; the system's beep stands in.
-  (void)sound;
+  switch (bell_plan(sound, can_play_files())) {
+    case BellPlan::kSilent:
+      return;
+    case BellPlan::kSystemBeep:
+      QApplication::beep();
+      return;
+    case BellPlan::kPlayFile:
+      break;
+  }
+#if defined(INV_HAVE_QT_MULTIMEDIA)
+  // One effect per file, kept so that it plays to its end after the bell returns (the
+  // warning box that follows runs the event loop).
+  auto* effect = static_cast<QSoundEffect*>(effect_.get());
+  if (effect == nullptr || effect->source() != QUrl::fromLocalFile(sound)) {
+    auto made = std::make_unique<QSoundEffect>();
+    effect = made.get();
+    effect->setSource(QUrl::fromLocalFile(sound));
+    QObject::connect(effect, &QSoundEffect::statusChanged, effect, [effect] {
+      if (effect->status() == QSoundEffect::Error) QApplication::beep();
+    });
+    effect_ = std::move(made);
+  }
+  effect->play();
+#else
   QApplication::beep();
+#endif
 }
 
 }  // namespace qtui

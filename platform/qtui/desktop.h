@@ -3,14 +3,17 @@
 // dialogs (a system dialog's exec() can block forever under the offscreen platform).
 //
 // SystemDesktop is the one the program uses: Qt's file, folder and print dialogs, the
-// print preview, QDesktopServices for files and web pages, and the system beep (Qt
-// Multimedia is not part of the build, so a chosen sound file is not played).
+// print preview, QDesktopServices for files and web pages, and the bell (sound.h: a
+// chosen sound file through Qt Multimedia, the system beep when no audio output can
+// play it, nothing for a silent file).
 #pragma once
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
+class QObject;
 class QPrinter;
 class QUrl;
 class QWidget;
@@ -50,6 +53,8 @@ class Desktop {
 
 class SystemDesktop final : public Desktop {
  public:
+  SystemDesktop();
+  ~SystemDesktop() override;
   std::optional<QString> choose_file(QWidget* parent, const FileRequest& request) override;
   std::optional<QString> choose_folder(QWidget* parent, const QString& title,
                                        const QString& initial) override;
@@ -57,6 +62,9 @@ class SystemDesktop final : public Desktop {
   void preview(QWidget* parent, const report::Document& doc) override;
   bool open_url(const QUrl& url) override;
   void beep(const QString& sound) override;
+
+ private:
+  std::unique_ptr<QObject> effect_;  // the QSoundEffect of the last file played
 };
 
 }  // namespace qtui

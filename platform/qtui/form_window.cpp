@@ -54,6 +54,7 @@ QString ControlView::qstr(const std::string& model_text) const {
 FormWindow::FormWindow(QtHost& host, ui::Form& form, QWidget* parent)
     : QWidget(parent, Qt::Window), host_(host), form_(&form) {
   setAttribute(Qt::WA_DeleteOnClose, false);
+  setAttribute(Qt::WA_KeyboardFocusChange);
   setFocusPolicy(Qt::NoFocus);
   setAutoFillBackground(true);
   stretch_grid_ = dynamic_cast<ui::BrowseWindow*>(&form) != nullptr;
@@ -119,7 +120,9 @@ void FormWindow::sync() {
     if (ControlView* v = view_of(*focused)) {
       QWidget* w = v->widget();
       QWidget* target = w->focusProxy() != nullptr ? w->focusProxy() : w;
-      if (w->isVisible() && focusWidget() != target) target->setFocus(Qt::OtherFocusReason);
+      // A keyboard focus reason makes the style draw its focus mark on buttons, check
+      // boxes and option buttons: the focus is always the keyboard's here.
+      if (w->isVisible() && focusWidget() != target) target->setFocus(Qt::TabFocusReason);
     }
   }
   update();

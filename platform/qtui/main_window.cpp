@@ -1,11 +1,14 @@
 #include "platform/qtui/main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
 #include "platform/qtui/qt_host.h"
@@ -100,7 +103,11 @@ void MainWindow::fill(QMenu& menu, const ui::Popup& popup, const std::vector<std
       });
       continue;
     }
-    if (bar->hot_key()) label += u'\t' + key_text(*bar->hot_key());
+    if (bar->hot_key()) {
+      label += u'\t' + key_text(*bar->hot_key());
+    } else if (bar->shown_key()) {
+      label += u'\t' + key_text(*bar->shown_key());
+    }
     QAction* action = menu.addAction(label);
     action->setEnabled(enabled && bar->enabled());
     QObject::connect(action, &QAction::triggered, action, [this, bar_path] {
@@ -170,10 +177,40 @@ QMenu* MainWindow::pad_menu(std::string_view name) const {
   return nullptr;
 }
 
+std::string MainWindow::pad_of(const QMenu* menu) const {
+  for (const QMenu* m = menu; m != nullptr; m = qobject_cast<const QMenu*>(m->parentWidget())) {
+    for (const auto& [n, pad] : pads_) {
+      if (pad == m) return n;
+    }
+  }
+  return {};
+}
+
+void MainWindow::activate_menu_bar() {
+  for (const auto& [n, pad] : pads_) {
+    if (pad->menuAction()->isEnabled()) {
+      drop_down(n);
+      return;
+    }
+  }
+}
+
 void MainWindow::drop_down(std::string_view name) {
   QMenu* m = pad_menu(name);
   if (m == nullptr) return;
   if (isVisible()) {
+    // Another pad's pop-up closes first: the menu bar opens one pad at a time.
+    // Another pad's pop-up closes first, and the menu bar opens this one once it has
+    // taken that in (it opens one pad at a time).
+    if (auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        open != nullptr && open != m) {
+      open->hide();
+      QPointer<QMenu> next = m;
+      QTimer::singleShot(0, this, [this, next] {
+        if (next != nullptr) menuBar()->setActiveAction(next->menuAction());
+      });
+      return;
+    }
     menuBar()->setActiveAction(m->menuAction());
   } else {
     m->popup(mapToGlobal(QPoint(0, 0)));
@@ -199,7 +236,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   if (close_action_) {
     host_.input(close_action_);
   } else {
-    host_.input([this] { host_.runtime().quit(); });
+    host_.input([this] { host_.runtime().close_main_window(); });
   }
 }
 

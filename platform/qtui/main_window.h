@@ -45,6 +45,11 @@ class MainWindow final : public QMainWindow {
   void drop_down(std::string_view name);
   // The drawn menu of a pad by name, or nullptr.
   QMenu* pad_menu(std::string_view name) const;
+  // The name of the pad whose pop-up is `menu` (or holds it as a sub-menu); "" none.
+  std::string pad_of(const QMenu* menu) const;
+  // Alt pressed and released alone: the menu bar takes the keyboard with its first
+  // enabled pad open (Left and Right then move between pads, Esc leaves).
+  void activate_menu_bar();
   // Draws the toolbar again from `toolbar`; nullptr or a hidden one removes it.
   void set_toolbar(const ui::Toolbar* toolbar);
   QToolBar* tool_bar() const { return tools_; }
@@ -59,7 +64,7 @@ class MainWindow final : public QMainWindow {
   bool has_background() const;
   // The top left corner of the work area on the screen: form coordinates start there.
   QPoint work_area_origin() const;
-  // What the window's close box does; empty ends the run (Runtime::quit).
+  // What the window's close box does; empty: Runtime::close_main_window.
   void set_close_action(std::function<void()> action) { close_action_ = std::move(action); }
 
  protected:

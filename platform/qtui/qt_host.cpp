@@ -1,6 +1,12 @@
 #include "platform/qtui/qt_host.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPrinterInfo>
+#include <QScreen>
 #include <QCursor>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -11,6 +17,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "platform/qtui/caps_lock.h"
 #include "platform/qtui/desktop.h"
 #include "platform/qtui/form_window.h"
 #include "platform/qtui/key_map.h"
@@ -39,6 +46,7 @@ class QtHost::AppFilter final : public QObject {
     switch (event->type()) {
       case QEvent::ShortcutOverride:
       case QEvent::KeyPress:
+      case QEvent::KeyRelease:
         return host_.filter_key(receiver, static_cast<QKeyEvent*>(event));
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick:
@@ -211,6 +219,27 @@ QWidget* QtHost::dialog_parent() const {
 
 // -------------------------------------------------------------------------- forms
 
+namespace {
+
+// Room kept above a window for its title bar, which is not known before it is shown.
+constexpr int kTitleAllowance = 32;
+
+}  // namespace
+
+ui::Rect QtHost::on_screen(const QRect& rect, const QPoint& origin) {
+  const QPoint global = origin + rect.topLeft();
+  QScreen* screen = QGuiApplication::screenAt(global + QPoint(rect.width() / 2, kTitleAllowance));
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return ui::Rect{rect.x(), rect.y(), rect.width(), rect.height()};
+  const QRect area = screen->availableGeometry();
+  const int w = std::min(rect.width(), area.width());
+  const int h = std::min(rect.height(), std::max(1, area.height() - kTitleAllowance));
+  const int x = std::clamp(global.x(), area.left(), area.left() + area.width() - w);
+  const int y =
+      std::clamp(global.y(), area.top(), area.top() + area.height() - h - kTitleAllowance);
+  return ui::Rect{x - origin.x(), y - origin.y(), w, h};
+}
+
 void QtHost::form_shown(ui::Form& form) {
   auto* window = new FormWindow(*this, form, main_window_.get());
   windows_[&form] = window;
@@ -218,8 +247,7 @@ void QtHost::form_shown(ui::Form& form) {
   if (!browse) {
     // Browse windows keep their rectangle with their grid layout (BrowseWindow::init).
     if (auto remembered = memory_->window(form.name())) {
-      const QRect& r = remembered->rect;
-      form.set_rect(ui::Rect{r.x(), r.y(), r.width(), r.height()});
+      form.set_rect(on_screen(remembered->rect, window->origin()));
     }
     if (options_.remember_form_grids) {
       for (const auto& c : form.controls()) {
@@ -455,8 +483,34 @@ Status QtHost::open_in_viewer(const std::string& path) {
 void QtHost::ring_bell() { desktop_->beep(utf8(bell_sound_)); }
 
 void QtHost::set_caps_lock(bool on) {
-  caps_lock_ = on;
-  main_window_->set_caps_mark(on);
+  const std::optional<bool> now = switch_caps_lock(on);
+  caps_lock_ = now.value_or(on);
+  main_window_->set_caps_mark(caps_lock_);
+}
+
+bool QtHost::caps_lock() const { return read_caps_lock().value_or(caps_lock_); }
+
+std::vector<std::string> QtHost::printers() const {
+  std::vector<std::string> names;
+  for (const QString& n : QPrinterInfo::availablePrinterNames()) names.push_back(utf8(n));
+  return names;
+}
+
+std::string QtHost::clipboard_text() const {
+  return from_qstring(QGuiApplication::clipboard()->text(), code_page());
+}
+
+void QtHost::set_clipboard_text(const std::string& text) {
+  QGuiApplication::clipboard()->setText(to_qstring(text, code_page()));
+}
+
+ui::Rect QtHost::work_area() const {
+  const QRect screen = main_window_->screen()->availableGeometry();
+  const QPoint origin = main_window_->isVisible() ? main_window_->work_area_origin() : screen.topLeft();
+  const QRect area = main_window_->isVisible()
+                         ? QRect(origin, main_window_->centralWidget()->size()).intersected(screen)
+                         : screen;
+  return ui::Rect{0, 0, area.width(), area.height()};
 }
 
 void QtHost::set_status_text(const std::string& text) {
@@ -505,7 +559,25 @@ void QtHost::quit() {
 bool QtHost::filter_key(QObject* receiver, QKeyEvent* event) {
   auto* widget = qobject_cast<QWidget*>(receiver);
   if (widget == nullptr || runtime_ == nullptr) return false;
+  if (event->type() == QEvent::KeyRelease) {
+    // Alt pressed and released with nothing between activates the menu bar.
+    const bool alt_alone = event->key() == Qt::Key_Alt && alt_alone_ && !event->isAutoRepeat();
+    alt_alone_ = false;
+    if (alt_alone && wait_loop_ == nullptr && request_depth_ == 0 &&
+        QApplication::activePopupWidget() == nullptr && runtime_->modal_depth() == 0) {
+      main_window_->activate_menu_bar();
+      return true;
+    }
+    return false;
+  }
   const bool key_press = event->type() == QEvent::KeyPress;
+  if (key_press) {
+    alt_alone_ = event->key() == Qt::Key_Alt && event->modifiers() == Qt::AltModifier;
+    // Any key (one for an open menu too) ends a no-wait message still standing.
+    if (wait_loop_ == nullptr && handler_depth_ == 0 && runtime_->message_standing()) {
+      input([this] { runtime_->user_input(); });
+    }
+  }
   const std::optional<ui::Key> key = key_from_event(*event, code_page());
   const bool app_key = key && is_application_key(*key);
   // Taking a shortcut-override event keeps the toolkit's shortcuts (menu mnemonics,
@@ -529,6 +601,21 @@ bool QtHost::filter_key(QObject* receiver, QKeyEvent* event) {
     if (key_press && runtime_->key_bindings().bound(*key)) press(*key, nullptr);
     return take();
   }
+  // A pad of the menu bar is open: the shortcut-override event still goes to the main
+  // window's focus, the key to the pop-up. A pad's hot key pressed again (a key two
+  // pads share) opens the next pad with that key; every other key is the menu's own
+  // (letters, arrows, Enter, Esc).
+  if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+    const ui::Menu* menu = runtime_->menu();
+    const ui::Pad* open = menu != nullptr ? menu->find_pad(main_window_->pad_of(popup)) : nullptr;
+    const ui::Pad* next = open != nullptr && key ? menu->pad_for_hot_key(*key, open) : nullptr;
+    // Alt going down before the letter would close the pop-up (the menu's own rule):
+    // it stays open so that Alt+letter can move to the next pad.
+    if (event->key() == Qt::Key_Alt) return take();
+    if (next == nullptr) return false;
+    if (key_press) main_window_->drop_down(next->name());
+    return take();
+  }
   QWidget* top = widget->window();
   if (auto* form_window = dynamic_cast<FormWindow*>(top)) {
     if (key_press && key && form_window->form() != nullptr) press(*key, form_window->form());
@@ -547,7 +634,15 @@ bool QtHost::filter_key(QObject* receiver, QKeyEvent* event) {
 
 bool QtHost::filter_mouse(QObject* receiver, QEvent* event) {
   (void)event;
-  if (wait_loop_ == nullptr || qobject_cast<QWidget*>(receiver) == nullptr) return false;
+  if (qobject_cast<QWidget*>(receiver) == nullptr) return false;
+  alt_alone_ = false;
+  if (wait_loop_ == nullptr) {
+    // A click anywhere (the menu bar, the toolbar, a window) ends a no-wait message.
+    if (runtime_ != nullptr && runtime_->message_standing() && handler_depth_ == 0) {
+      input([this] { runtime_->user_input(); });
+    }
+    return false;
+  }
   // A click ends a message that waits for a key or a click; one that wants a real key
   // swallows it.
   if (!wait_wants_key_) end_wait(std::nullopt);

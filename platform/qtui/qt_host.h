@@ -55,6 +55,8 @@ class QEvent;
 class QEventLoop;
 class QKeyEvent;
 class QObject;
+class QPoint;
+class QRect;
 class QWidget;
 
 namespace ui {
@@ -150,12 +152,17 @@ class QtHost final : public ui::Host {
   core::Status open_in_viewer(const std::string& path) override;
   void set_bell_sound(const std::string& path) override { bell_sound_ = path; }
   void ring_bell() override;
-  // Qt cannot set the keyboard's Caps Lock state on any desktop; on X11 it could be
-  // toggled only by faking a key press through the XTest extension, which this build
-  // does not use. The wish is recorded and reported back by caps_lock(), and the
-  // status bar shows "CAPS" while it stands.
+  // On X11 Caps Lock is switched through XKB on the program's display and
+  // caps_lock() reads the keyboard's state back; elsewhere (offscreen, Wayland,
+  // Windows) the wish is recorded and reported back (caps_lock.h). The status bar
+  // shows "CAPS" while it is on.
   void set_caps_lock(bool on) override;
-  bool caps_lock() const override { return caps_lock_; }
+  bool caps_lock() const override;
+  std::vector<std::string> printers() const override;
+  std::string clipboard_text() const override;
+  void set_clipboard_text(const std::string& text) override;
+  // The main window's work area (or the screen's available area while it is hidden).
+  ui::Rect work_area() const override;
   void set_status_text(const std::string& text) override;
   void menu_changed(const ui::Menu& menu) override;
   void drop_down_pad(const ui::Pad& pad) override;
@@ -175,6 +182,10 @@ class QtHost final : public ui::Host {
   // The window dialogs and boxes belong to: the active form's, else the main window.
   QWidget* dialog_parent() const;
   void load_browse_layouts();
+
+  // A remembered window rectangle (form coordinates from `origin`) moved and shrunk so
+  // that the whole window, with room for its title bar, lies on the screen nearest it.
+  static ui::Rect on_screen(const QRect& rect, const QPoint& origin);
 
   // A nested loop waiting for the user: input may enter the model again meanwhile.
   struct Loop {
@@ -209,6 +220,7 @@ class QtHost final : public ui::Host {
   std::map<const ui::Form*, QPointer<FormWindow>> windows_;
   std::string bell_sound_;
   bool caps_lock_ = false;
+  bool alt_alone_ = false;  // Alt is down and no other key came since
   bool quit_requested_ = false;
   int request_depth_ = 0;
   int handler_depth_ = 0;

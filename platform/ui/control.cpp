@@ -1,5 +1,6 @@
 #include "platform/ui/control.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/ui/form.h"
@@ -190,6 +191,27 @@ bool Control::choose_value(const Value& value) {
 
 void Control::changed() { form_.request_redraw(); }
 
+std::string Control::edit_text() const {
+  std::string text = value_text();
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+bool Control::undo_typing() {
+  if (!dirty_ || !bound() || form_.data() == nullptr) return false;
+  redo_text_ = edit_text();
+  load_binding();
+  changed();
+  return true;
+}
+
+bool Control::redo_typing() {
+  if (!redo_text_) return false;
+  const std::string text = std::move(*redo_text_);
+  redo_text_.reset();
+  return put_text(text);
+}
+
 Runtime& Control::runtime() const { return form_.runtime(); }
 
 // ------------------------------------------------------------------------------ Label
@@ -321,6 +343,32 @@ void TextBox::handle_key(KeyEvent& ev) {
   }
 }
 
+bool TextBox::put_text(std::string_view text) {
+  if (!edits_text()) return false;
+  editor_.select_all();
+  if (text.empty()) {
+    editor_.key(Key(KeyCode::kDelete));
+  }
+  for (char c : text) {
+    if (c == '\r' || c == '\n') continue;
+    if (editor_.key(Key::character(c)) == FieldEditor::KeyResult::kFull) break;
+  }
+  user_changed();
+  return true;
+}
+
+bool TextBox::select_text() {
+  if (!edits_text()) return false;
+  editor_.select_all();
+  changed();
+  return true;
+}
+
+void TextBox::set_text_cursor(int position) {
+  editor_.set_cursor(position);
+  changed();
+}
+
 // ---------------------------------------------------------------------------- Spinner
 
 Spinner::Spinner(Form& form, std::string name, Rect rect) : TextBox(form, std::move(name), rect) {
@@ -438,6 +486,26 @@ void EditBox::handle_key(KeyEvent& ev) {
   } else {
     changed();
   }
+}
+
+bool EditBox::put_text(std::string_view text) {
+  if (!edits_text()) return false;
+  value_ = Value::text(std::string(text));
+  cursor_ = static_cast<int>(text.size());
+  user_changed();
+  return true;
+}
+
+bool EditBox::select_text() {
+  if (!edits_text()) return false;
+  cursor_ = 0;
+  changed();
+  return true;
+}
+
+void EditBox::set_text_cursor(int position) {
+  cursor_ = std::clamp(position, 0, static_cast<int>(text().size()));
+  changed();
 }
 
 // --------------------------------------------------------------------------- CheckBox

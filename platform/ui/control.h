@@ -121,6 +121,28 @@ class Control {
   // toggle), without moving the focus.
   void click();
 
+  // Text editing for the Edit pad. Controls that edit text (text boxes, spinners, edit
+  // boxes, unless read-only) answer true to edits_text(); the others answer false and
+  // their put_text(), select_text() and set_text_cursor() change nothing.
+  // edit_text() is the text shown (trailing blanks dropped). put_text() replaces the
+  // whole value as if the user typed `text` over it: masks and upper case apply, and
+  // the value is stored when the focus leaves, as typing is. select_text() selects the
+  // whole value, so that the next key typed replaces it. set_text_cursor() puts the
+  // cursor at `position` (clamped to the text).
+  virtual bool edits_text() const { return false; }
+  std::string edit_text() const;
+  virtual bool put_text(std::string_view text) {
+    (void)text;
+    return false;
+  }
+  virtual bool select_text() { return false; }
+  virtual void set_text_cursor(int position) { (void)position; }
+  // Drops what was typed since the value was last stored and shows the bound value
+  // again. False (nothing changes) for a control that is unbound or has nothing typed.
+  // redo_typing() puts back the text the last undo dropped (once).
+  bool undo_typing();
+  bool redo_typing();
+
   // Handler slots.
   std::function<bool()> on_when;   // false: the control refuses the focus
   std::function<bool()> on_valid;  // false: the focus stays in the control
@@ -180,6 +202,8 @@ class Control {
  private:
   friend class PageFrame;
 
+  std::optional<std::string> redo_text_;
+
   Form& form_;
   ControlKind kind_;
   std::string name_;
@@ -231,6 +255,11 @@ class TextBox : public Control {
   std::string value_text() const override;
   const FieldEditor& editor() const { return editor_; }
 
+  bool edits_text() const override { return !read_only() && !password_; }
+  bool put_text(std::string_view text) override;
+  bool select_text() override;
+  void set_text_cursor(int position) override;
+
  protected:
   void handle_key(KeyEvent& ev) override;
   void entered() override;
@@ -276,6 +305,11 @@ class EditBox : public Control {
  public:
   EditBox(Form& form, std::string name, Rect rect);
   int cursor() const { return cursor_; }
+
+  bool edits_text() const override { return !read_only(); }
+  bool put_text(std::string_view text) override;
+  bool select_text() override;
+  void set_text_cursor(int position) override;
 
  protected:
   void handle_key(KeyEvent& ev) override;
@@ -386,7 +420,8 @@ class OptionGroup : public Control {
 
 // A command button. The caption may carry its access key as "\<" before the letter
 // ("E\<xit" shows "Exit" and answers Alt+X); Enter or Space clicks the focused button;
-// a cancel button is clicked by Esc anywhere on the form.
+// a cancel button is clicked by Esc anywhere on the form, a default button by Enter
+// anywhere on the form but in an edit box or on another button.
 class CommandButton : public Control {
  public:
   CommandButton(Form& form, std::string name, Rect rect);
@@ -395,6 +430,8 @@ class CommandButton : public Control {
   void set_access_key(char key) { access_key_ = key; }
   bool cancel() const { return cancel_; }
   void set_cancel(bool on) { cancel_ = on; }
+  bool is_default() const { return default_; }
+  void set_default(bool on) { default_ = on; }
   ButtonGroup* group() const { return group_; }
 
  protected:
@@ -405,6 +442,7 @@ class CommandButton : public Control {
   friend class ButtonGroup;
   char access_key_ = 0;
   bool cancel_ = false;
+  bool default_ = false;
   ButtonGroup* group_ = nullptr;
   int index_in_group_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "platform/ui/field_editor.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/core/value.h"
@@ -578,6 +579,11 @@ core::Result<Value> FieldEditor::value() const {
       return loaded_;
   }
   return loaded_;
+}
+
+void FieldEditor::set_cursor(int position) {
+  cursor_ = std::clamp(position, 0, length());
+  selected_ = false;
 }
 
 }  // namespace ui

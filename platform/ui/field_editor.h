@@ -71,6 +71,8 @@ class FieldEditor {
   // replaces it.
   void begin(bool select_all = false);
   void select_all() { selected_ = true; }
+  // Puts the cursor at `position`, clamped to the text; the selection is dropped.
+  void set_cursor(int position);
   // Handles one key. Keys that are not editing keys in this mode give kIgnored.
   KeyResult key(const Key& key);
 

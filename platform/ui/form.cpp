@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/editing.h"
 #include "platform/ui/memory_data.h"
 #include "platform/ui/runtime.h"
 
@@ -171,11 +172,19 @@ void Form::key(const Key& key) {
 
 void Form::default_key(KeyEvent& ev) {
   const Key& k = ev.key;
+  if (const std::optional<EditCommand> command = edit_command_for(k)) {
+    if (focused_ != nullptr && focused_->edits_text()) run_edit_command(*focused_, *command);
+    return;
+  }
   if (k.code() == KeyCode::kTab && !k.alt()) {
     k.shift() ? focus_previous() : focus_next();
     return;
   }
   if (k.code() == KeyCode::kEnter && !k.ctrl() && !k.alt()) {
+    if (CommandButton* b = default_button()) {
+      mouse_click(*b);
+      return;
+    }
     focus_next();
     return;
   }
@@ -196,19 +205,31 @@ void Form::default_key(KeyEvent& ev) {
     if (escape_closes_) release();
     return;
   }
-  if (k.is_char() && k.alt()) {
-    for (const auto& c : controls_) {
-      auto* b = dynamic_cast<CommandButton*>(c.get());
-      if (b != nullptr && b->access_key() != 0 && b->visible() && b->enabled() &&
-          Key::alt(b->access_key()) == k) {
-        mouse_click(*b);
-        return;
-      }
+  if (CommandButton* b = access_key_button(k)) mouse_click(*b);
+}
+
+CommandButton* Form::access_key_button(const Key& key) const {
+  if (!key.is_char() || !key.alt()) return nullptr;
+  for (const auto& c : controls_) {
+    auto* b = dynamic_cast<CommandButton*>(c.get());
+    if (b != nullptr && b->access_key() != 0 && b->visible() && b->enabled() &&
+        (b->page() == nullptr || b->can_focus()) && Key::alt(b->access_key()) == key) {
+      return b;
     }
   }
+  return nullptr;
+}
+
+CommandButton* Form::default_button() const {
+  for (const auto& c : controls_) {
+    auto* b = dynamic_cast<CommandButton*>(c.get());
+    if (b != nullptr && b->is_default() && b->visible() && b->enabled()) return b;
+  }
+  return nullptr;
 }
 
 void Form::mouse_click(Control& control) {
+  runtime_.user_input();
   if (!is_open() || !control.visible() || !control.enabled()) return;
   if (control.takes_focus()) {
     if (!control.can_focus() || !set_focus(control)) return;
@@ -217,6 +238,7 @@ void Form::mouse_click(Control& control) {
 }
 
 void Form::mouse_double_click(Control& control) {
+  runtime_.user_input();
   if (!is_open() || !control.visible() || !control.enabled()) return;
   if (control.takes_focus()) {
     if (!control.can_focus() || !set_focus(control)) return;
@@ -225,11 +247,13 @@ void Form::mouse_double_click(Control& control) {
 }
 
 void Form::mouse_right_click(Control& control, const MouseEvent& ev) {
+  runtime_.user_input();
   if (!is_open() || !control.visible() || !control.enabled()) return;
   if (control.on_right_click) control.on_right_click(ev);
 }
 
 void Form::mouse_right_click_form(const MouseEvent& ev, Page* page) {
+  runtime_.user_input();
   if (!is_open()) return;
   if (page != nullptr && page->on_right_click) {
     page->on_right_click(ev);

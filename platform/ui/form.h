@@ -129,6 +129,10 @@ class Form {
   // The window's close box: query_unload(), then release() when it agrees.
   void close_box();
 
+  // Whether `key` (Alt+letter) presses one of this form's visible, enabled buttons:
+  // such a key goes to the form before the menu bar's hot keys.
+  bool answers_access_key(const Key& key) const { return access_key_button(key) != nullptr; }
+
  protected:
   // Events. Derived forms extend (calling the base) or replace these.
   // load: before the controls show their values; false refuses opening.
@@ -160,6 +164,8 @@ class Form {
   bool focus_first(const Page* page = nullptr);
   bool switch_page(PageFrame& frame, int number);
   void default_key(KeyEvent& ev);
+  CommandButton* access_key_button(const Key& key) const;
+  CommandButton* default_button() const;
 
   Runtime& runtime_;
   std::string name_;

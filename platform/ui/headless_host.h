@@ -204,6 +204,9 @@ class HeadlessHost : public Host {
   const std::vector<std::string>& toolbar_buttons() const { return toolbar_buttons_; }
   bool quit_requested() const { return quit_; }
   const std::vector<std::string>& failures() const { return failures_; }
+  // The printers the host offers (none unless set) and the work area it reports.
+  void set_printers(std::vector<std::string> names) { printers_ = std::move(names); }
+  void set_work_area(Rect area) { work_area_ = area; }
 
   // Records a failure and passes it to the sink.
   void fail(const std::string& text);
@@ -227,6 +230,10 @@ class HeadlessHost : public Host {
   void set_bell_sound(const std::string& path) override { bell_sound_ = path; }
   void ring_bell() override { bells_.push_back(bell_sound_); }
   void set_caps_lock(bool on) override { caps_lock_ = on; }
+  std::vector<std::string> printers() const override { return printers_; }
+  std::string clipboard_text() const override { return clipboard_; }
+  void set_clipboard_text(const std::string& text) override { clipboard_ = text; }
+  Rect work_area() const override { return work_area_; }
   void set_status_text(const std::string& text) override;
   void menu_changed(const Menu& menu) override;
   void drop_down_pad(const Pad& pad) override;
@@ -265,6 +272,9 @@ class HeadlessHost : public Host {
   std::string bell_sound_;
   std::vector<std::string> bells_;
   bool caps_lock_ = false;
+  std::vector<std::string> printers_;
+  std::string clipboard_;
+  Rect work_area_{0, 0, 1024, 640};
   std::vector<std::string> shown_;
   std::vector<std::string> hidden_;
   std::map<std::string, int, std::less<>> redraws_;

@@ -141,6 +141,17 @@ class Host {
   virtual void preview(const Printable& pages) = 0;
   virtual core::Status open_in_viewer(const std::string& path) = 0;
 
+  // The printers installed on this machine, by name; none known: empty.
+  virtual std::vector<std::string> printers() const { return {}; }
+
+  // The desktop's clipboard as text. A host without one keeps nothing.
+  virtual std::string clipboard_text() const { return {}; }
+  virtual void set_clipboard_text(const std::string& text) { (void)text; }
+
+  // The part of the screen forms are placed in (form coordinates: its top left is
+  // 0,0), which Window > Cascade and Arrange All share out.
+  virtual Rect work_area() const { return Rect{0, 0, 1024, 640}; }
+
   // The bell plays `path` from now on ("" = the system's own sound).
   virtual void set_bell_sound(const std::string& path) = 0;
   virtual void ring_bell() = 0;

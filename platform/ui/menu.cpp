@@ -97,8 +97,13 @@ Bar* Menu::find_bar(const std::vector<std::string>& path) const {
   return bar;
 }
 
-Pad* Menu::pad_for_hot_key(const Key& key) const {
-  for (const auto& p : pads_) {
+Pad* Menu::pad_for_hot_key(const Key& key, const Pad* after) const {
+  size_t start = 0;
+  for (size_t i = 0; after != nullptr && i < pads_.size(); ++i) {
+    if (pads_[i].get() == after) start = i + 1;
+  }
+  for (size_t n = 0; n < pads_.size(); ++n) {
+    const auto& p = pads_[(start + n) % pads_.size()];
     if (p->enabled() && p->hot_key() && *p->hot_key() == key) return p.get();
   }
   return nullptr;

@@ -52,6 +52,13 @@ class Bar {
     hot_key_ = key;
     return *this;
   }
+  // A key shown beside the prompt that the bar does not take: the focused control
+  // acts on it itself (the Edit pad's Ctrl keys, which text boxes keep).
+  const std::optional<Key>& shown_key() const { return shown_key_; }
+  Bar& set_shown_key(Key key) {
+    shown_key_ = key;
+    return *this;
+  }
   Bar& set_message(std::string message) {
     message_ = std::move(message);
     return *this;
@@ -73,6 +80,7 @@ class Bar {
   bool separator_ = false;
   char access_letter_ = 0;
   std::optional<Key> hot_key_;
+  std::optional<Key> shown_key_;
   std::string message_;
   bool enabled_ = true;
   MenuAction action_;
@@ -156,8 +164,10 @@ class Menu {
   // missing.
   Bar* find_bar(const std::vector<std::string>& path) const;
   // The enabled pad or bar whose hot key is `key` (bars of enabled pads, sub-menus
-  // included); the first in menu order wins.
-  Pad* pad_for_hot_key(const Key& key) const;
+  // included); the first in menu order wins. Given `after`, the pad is the next one
+  // after it with that hot key, round to the first: pads that share a hot key are
+  // reached in turn by pressing it again while one of them is open.
+  Pad* pad_for_hot_key(const Key& key, const Pad* after = nullptr) const;
   Bar* bar_for_hot_key(const Key& key) const;
 
  private:

@@ -80,7 +80,11 @@ core::Result<Value> Runtime::open_form(std::string_view name) {
   }
   FormFactory factory = it->second;
   std::unique_ptr<Form> form = factory(*this);
-  if (form == nullptr) return Status::NotFound("form \"" + std::string(name) + "\" not made");
+  if (form == nullptr) {
+    Status unmade = Status::NotFound("form \"" + std::string(name) + "\" not made");
+    report_failure(name, unmade);
+    return unmade;
+  }
   return show(std::move(form));
 }
 
@@ -96,6 +100,7 @@ void Runtime::bring_to_front(Form& form) {
   top->deactivate();
   form.activate();
   form.request_redraw();
+  forms_changed();
 }
 
 Form* Runtime::find_form(std::string_view name) const {
@@ -149,6 +154,7 @@ Value Runtime::show(Form& form) {
   form.activate();
   form.focus_first();
   form.request_redraw();
+  forms_changed();
   if (!form.modal()) return Value();
 
   ++modal_depth_;
@@ -182,6 +188,7 @@ void Runtime::release(Form& form) {
       top->request_redraw();
     }
   }
+  forms_changed();
   auto it =
       std::find_if(owned_.begin(), owned_.end(), [&](const auto& p) { return p.get() == &form; });
   if (it != owned_.end() && !form.modal()) {
@@ -232,7 +239,33 @@ void Runtime::drain_keyboard() {
 }
 
 void Runtime::press(const Key& key, Form* target) {
-  handle_input([&] { dispatch_key(key, target); });
+  handle_input([&] {
+    user_input();
+    dispatch_key(key, target);
+  });
+}
+
+void Runtime::close_main_window() {
+  if (quitting_) return;
+  if (close_routine_) {
+    close_routine_();
+  } else {
+    quit();
+  }
+}
+
+void Runtime::forms_changed() {
+  if (forms_listener_ && !quitting_) forms_listener_();
+}
+
+void Runtime::user_input() {
+  if (!message_standing_) return;
+  clear_wait_window();
+}
+
+void Runtime::clear_wait_window() {
+  message_standing_ = false;
+  host_.clear_wait_window();
 }
 
 void Runtime::dispatch_key(const Key& key, Form* target) {
@@ -248,6 +281,11 @@ void Runtime::dispatch_key(const Key& key, Form* target) {
     }
     return;
   }
+  Form* form = target != nullptr && target->is_open() ? target : active_form();
+  if (form != nullptr && form->answers_access_key(key)) {
+    form->key(key);
+    return;
+  }
   if (menu_ != nullptr) {
     if (Pad* pad = menu_->pad_for_hot_key(key)) {
       host_.drop_down_pad(*pad);
@@ -259,7 +297,6 @@ void Runtime::dispatch_key(const Key& key, Form* target) {
       return;
     }
   }
-  Form* form = target != nullptr && target->is_open() ? target : active_form();
   if (form != nullptr) form->key(key);
 }
 
@@ -370,6 +407,7 @@ void Runtime::deliver_redraws() {
 std::optional<Key> Runtime::wait_window(const WaitWindow& window) {
   if (quitting_) return std::nullopt;
   deliver_redraws();
+  message_standing_ = !window.wait;
   std::optional<Key> key = host_.wait_window(window);
   if (key) last_key_ = *key;
   return key;

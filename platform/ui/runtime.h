@@ -14,8 +14,10 @@
 //
 // Key routing (dispatch_key): the last key becomes the key; a run-wide binding of the
 // key runs its routine and the key goes no further (so bindings act inside modal forms
-// too); else an enabled menu pad's hot key drops that pad down and a bar's hot key
-// runs its action; else the key goes to the form (Form::key). Keys are only read
+// too); else an Alt+letter that presses a button of the form goes to the form (a
+// form's access letters win over the menu bar's); else an enabled menu pad's hot key
+// drops that pad down and a bar's hot key runs its action; else the key goes to the
+// form (Form::key). Keys are only read
 // between handlers: nothing a user presses interrupts a running handler or routine.
 //
 // Modality: show() of a modal form returns only when the form is released; the host
@@ -59,8 +61,8 @@ class Runtime {
   using Routine = std::function<void()>;
   // A routine whose failure the runtime reports (see set_failure_reporter).
   using CheckedRoutine = std::function<core::Status()>;
-  // Told of every failure run_routine and open_form return: an unknown name, or a
-  // checked routine's failure. `name` is the routine's or form's name.
+  // Told of every failure run_routine and open_form return: an unknown name, a form
+  // factory that made no form, or a checked routine's failure. `name` is the routine's or form's name.
   using FailureReporter = std::function<void(std::string_view name, const core::Status&)>;
   using FormFactory = std::function<std::unique_ptr<Form>(Runtime&)>;
 
@@ -98,6 +100,9 @@ class Runtime {
   // error log and a stop box, as the program sets it); none by default. A form that
   // its load or init refused is no failure here: it showed its own reason.
   void set_failure_reporter(FailureReporter reporter) { failure_reporter_ = std::move(reporter); }
+  // Whether a failure reporter is set: the callers of run_routine and open_form then
+  // leave the report of a failure to it.
+  bool reports_failures() const { return static_cast<bool>(failure_reporter_); }
   // Hands `status` to the failure reporter (nothing without one, or for an Ok status).
   void report_failure(std::string_view name, const core::Status& status);
 
@@ -121,6 +126,10 @@ class Runtime {
   void bring_to_front(Form& form);
   Form* find_form(std::string_view name) const;
   int modal_depth() const { return modal_depth_; }
+  // Called after a form was shown, released or brought to the front (the
+  // application's pads follow the open forms); one listener, replaced by the next.
+  void set_forms_listener(std::function<void()> listener) { forms_listener_ = std::move(listener); }
+  void forms_changed();
 
   // Runs one user action (see the file comment).
   void handle_input(const std::function<void()>& action);
@@ -168,7 +177,11 @@ class Runtime {
   void wait_message(std::string text) { wait_window(WaitWindow{std::move(text)}); }
   // A message left standing while the program goes on.
   void nowait_message(std::string text) { wait_window(WaitWindow{std::move(text), false}); }
-  void clear_wait_window() { host_.clear_wait_window(); }
+  void clear_wait_window();
+  // The user pressed a key or clicked: a no-wait message still standing goes (the key
+  // or click then acts as usual). press() and the forms' mouse input call it.
+  void user_input();
+  bool message_standing() const { return message_standing_; }
   Answer message_box(const MessageBox& box);
   std::optional<int> shortcut_menu(const ShortcutMenu& menu);
   std::optional<std::string> file_dialog(const FileDialog& dialog);
@@ -183,6 +196,11 @@ class Runtime {
   bool caps_lock() const { return host_.caps_lock(); }
   void set_status_text(const std::string& text);
   const std::string& status_text() const { return status_text_; }
+
+  // The main window's close box: the routine set here (the application's File > Exit,
+  // which may ask first), else the run ends at once.
+  void set_close_routine(std::function<void()> routine) { close_routine_ = std::move(routine); }
+  void close_main_window();
 
   // Ends the run at once: every open form is closed without its events, modal calls
   // return, nothing more is shown, and the host is told.
@@ -225,6 +243,9 @@ class Runtime {
   int busy_depth_ = 0;
   int modal_depth_ = 0;
   bool quitting_ = false;
+  bool message_standing_ = false;
+  std::function<void()> forms_listener_;
+  std::function<void()> close_routine_;
 };
 
 }  // namespace ui

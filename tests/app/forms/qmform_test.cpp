@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "app/libs/framework_hooks.h"
 #include "app/libs/quillmere.h"
+#include "platform/framework/application.h"
 #include "platform/core/env.h"
 #include "platform/data/session.h"
 #include "platform/table/table.h"
@@ -225,6 +227,34 @@ TEST_F(QmformTest, ClosingWhileEditingAsksSaveDiscardOrCancel) {
   host_.answer_box(ui::Answer::kYes, "Do you want to save your changes?");
   host_.form("forms/testraw").close();
   EXPECT_FALSE(second.is_open());
+  EXPECT_EQ(on_disk(1), "60");
+}
+
+// The framework's File and Go pads on an entry form keep its record button bar's rules.
+TEST_F(QmformTest, TheFrameworksPadsKeepTheRecordBarsRules) {
+  framework::Application app(rt_, framework::AppSettings{});
+  app.set_form_hooks(libs::form_hooks(program_));
+  EXPECT_EQ(app.active_session(), &form_->session());
+  rt_.handle_input([&] { app.go("END"); });
+  EXPECT_EQ(items().recno(), 3u);
+  EXPECT_TRUE(form_->EndFile) << "the bar's own navigation";
+  host_.when_opens("app_goto", ui::Script().focus("txtRecord").type("1{ENTER}"));
+  rt_.handle_input([&] { app.go_to_record(); });
+  EXPECT_EQ(items().recno(), 1u);
+  EXPECT_FALSE(form_->EndFile) << "a move of the framework sets the bar's state";
+
+  click("cmdedit");
+  rt_.handle_input([&] { app.go("NEXT"); });
+  EXPECT_EQ(items().recno(), 1u) << "no move while editing";
+  ASSERT_TRUE(form_->data()->set("items.qty", num(50)).ok());
+  rt_.handle_input([&] { app.revert(); });
+  EXPECT_FALSE(form_->EditMode) << "File > Revert is the bar's Revert";
+  EXPECT_FALSE(form_->session().has_pending());
+  EXPECT_EQ(on_disk(1), "5");
+  click("cmdedit");
+  ASSERT_TRUE(form_->data()->set("items.qty", num(60)).ok());
+  rt_.handle_input([&] { app.save(); });
+  EXPECT_FALSE(form_->EditMode) << "File > Save is the bar's Save";
   EXPECT_EQ(on_disk(1), "60");
 }
 

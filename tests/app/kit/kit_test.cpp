@@ -81,16 +81,18 @@ TEST(ReportTest, AFormThatCannotOpenAndAFailingRoutineAreShownByTheRuntime) {
   AppFixture app(env, "/run");
   app.runtime().register_routine("temp/failing",
                                  [] { return core::Status::IOError("the disk is full"); });
-  app.host().answer_box(ui::Answer::kOk);
-  app.host().answer_box(ui::Answer::kOk);
+  app.runtime().register_form("forms/unmade", [](ui::Runtime&) { return nullptr; });
+  for (int i = 0; i < 3; ++i) app.host().answer_box(ui::Answer::kOk);
   app.runtime().handle_input([&] {
     EXPECT_FALSE(app.runtime().open_form("forms/nosuch").ok());
     EXPECT_FALSE(app.runtime().run_routine("temp/failing").ok());
+    EXPECT_FALSE(app.runtime().open_form("forms/unmade").ok());
   });
-  ASSERT_EQ(app.host().messages().size(), 2u);
+  ASSERT_EQ(app.host().messages().size(), 3u);
   EXPECT_EQ(app.host().messages()[0].icon, ui::Icon::kStop);
   EXPECT_NE(app.host().messages()[0].text.find("forms/nosuch"), std::string::npos);
   EXPECT_NE(app.host().messages()[1].text.find("the disk is full"), std::string::npos);
+  EXPECT_NE(app.host().messages()[2].text.find("forms/unmade"), std::string::npos);
   EXPECT_TRUE(app.failures().empty());
 }
 

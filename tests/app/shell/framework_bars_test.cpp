@@ -64,6 +64,14 @@ class FrameworkBarsTest : public ::testing::Test {
     }
     return out;
   }
+  // Favorites > "Add to Favorites..." with the document `label` chosen, the start-up
+  // picker put away first.
+  void add_favorite(const std::string& label) {
+    picker().click("cmdCancel");
+    choose({"Favorites", "Add to Favorites..."});
+    picker().choose("cboDocuments", label);
+    picker().click("cmdOK");
+  }
   std::vector<std::string> favorite_bars() {
     std::vector<std::string> out;
     const auto& bars = rt().menu()->find_pad("Favorites")->popup().bars();
@@ -127,10 +135,7 @@ TEST_F(FrameworkBarsTest, DocumentTableHoldsTheProgramsFormsAndReports) {
 
 TEST_F(FrameworkBarsTest, FavoritesAddedAreOfferedAsBarsInTheNextRunToo) {
   start();
-  picker().click("cmdCancel");
-  choose({"Favorites", "Add to Favorites..."});
-  picker().choose("cboDocuments", "Form: Vendor Master File");
-  picker().click("cmdOK");
+  add_favorite("Form: Vendor Master File");
   EXPECT_EQ(favorite_bars(), std::vector<std::string>{"Vendor Master File"});
   choose({"Favorites", "Vendor Master File"});
   EXPECT_NE(rt().find_form("forms/name"), nullptr);
@@ -146,6 +151,20 @@ TEST_F(FrameworkBarsTest, FavoritesAddedAreOfferedAsBarsInTheNextRunToo) {
   EXPECT_TRUE(favorite_bars().empty());
 }
 
+TEST_F(FrameworkBarsTest, AFavoriteThatFailsIsReportedOnce) {
+  start();
+  add_favorite("Report: Vendor Reports");
+  rt().register_routine("temp/selname", [] { return core::Status::IOError("vendor.dbf is damaged"); });
+  const size_t before = host().messages().size();
+  host().answer_box(ui::Answer::kOk);
+  choose({"Favorites", "Vendor Reports"});
+  ASSERT_EQ(host().messages().size(), before + 1) << "one stop box";
+  EXPECT_EQ(host().messages().back().icon, ui::Icon::kStop);
+  EXPECT_NE(host().messages().back().text.find("vendor.dbf is damaged"), std::string::npos);
+  ASSERT_EQ(app().error_log().entries().size(), 1u);
+  EXPECT_EQ(app().error_log().entries()[0].routine, "temp/selname");
+}
+
 TEST_F(FrameworkBarsTest, StandardToolbarShowsAtStartUpAndRunsMenuBars) {
   start();
   EXPECT_EQ(host().toolbar_buttons(),
@@ -155,8 +174,8 @@ TEST_F(FrameworkBarsTest, StandardToolbarShowsAtStartUpAndRunsMenuBars) {
   host().when_opens("app_options", ui::Script().click("chkToolbar").click("cmdOK"));
   EXPECT_TRUE(host().click_tool("cmdOptions").ok());
   EXPECT_TRUE(host().toolbar_buttons().empty());
-  host().answer_box(ui::Answer::kOk, "Feature not available.");
-  choose({"File", "Save"});
+  EXPECT_EQ(host().choose_menu({"File", "Save"}).code(), core::StatusCode::kInvalidArgument)
+      << "no form with an open table";
 }
 
 TEST_F(FrameworkBarsTest, UserLoginEndsTheRunWhenNoUserLogsIn) {

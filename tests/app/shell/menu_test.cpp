@@ -56,12 +56,13 @@ BarRow sep() { return {"", '-', "", {}}; }
 const std::vector<PadRow>& expected_menu() {
   static const std::vector<PadRow> menu = {
       {"File", 'F', "ALT+F", "Creates, opens, saves, prints files or quits " + kCaption,
-       {C("Open..."), C("Close"), C("Save"), C("Revert"), C("Print..."), C("Print Reports..."),
+       // Close, Save, Revert and Print... wait for a form with an open table.
+       {C("Open..."), D("Close"), D("Save"), D("Revert"), D("Print..."), C("Print Reports..."),
         C("Print Setup...."), C("Quick Start..."), C("User Login..."), C("Exit")}},
       {"Edit", 'E', "ALT+E", "Edits text or current selection",
        {C("Undo"), C("Redo"), C("Cut"), C("Copy"), C("Paste"), C("Clear"), C("Select All"),
         C("Find..."), C("Find Again"), C("Replace...")}},
-      {"Tools", 'T', "", "",
+      {"Tools", 'T', "ALT+T", "",
        {S("Macros...", {C("Clear macros"), C("Save macros as default"),
                         C("Restore default macros")}),
         S("Error Logs", {C("Display Error Log"), C("Export Log"), C("Purge Log")}),
@@ -69,8 +70,8 @@ const std::vector<PadRow>& expected_menu() {
       {"Go", 'G', "ALT+G", "Navigates the currently selected table, cursor, or view",
        {C("Top"), C("Bottom"), C("Next"), C("Previous"), sep(), C("Go to..."), C("Locate..."),
         C("Sort Ascending"), C("Sort Descending"), C("Set Filter...")}},
-      {"Window", 'W', "ALT+W", "", {C("Cascade"), C("Arrange All"), C("Cycle")}},
-      {"Favorites", 'a', "", "Easy access to favorite documents",
+      {"Window", 'W', "ALT+W", "", {C("Cascade"), C("Arrange All"), C("Cycle"), sep()}},
+      {"Favorites", 'a', "ALT+A", "Easy access to favorite documents",
        {C("Add to Favorites..."), C("Clear Favorites"), sep()}},
       {"Master Files", 'M', "ALT+M", "",
        {F("Inventory Master File", "forms/raww"),
@@ -104,7 +105,7 @@ const std::vector<PadRow>& expected_menu() {
            R("Receipts Reports", "temp/selrrcp"), R("Usage Reports", "temp/selrsal"),
            R("Adjustment Reports", "temp/selradj"),
            R("Garage Requisition Reports", "temp/selrhead")})}},
-      {"Maintenance", 'M', "", "",
+      {"Maintenance", 'M', "ALT+M", "",
        {F("Change Inventory Item", "forms/cmatall"),
         F("Change Inventory Item Cost", "forms/cmatcst2"),
         F("Transfer Inventory", "forms/qmrxfer"),
@@ -302,12 +303,7 @@ TEST_F(MenuTest, AModuleRegisteredBeforeTheMenuReplacesItsStandIn) {
 TEST_F(MenuTest, FrameworkBarsWithoutAFeatureSayFeatureNotAvailable) {
   start();
   const std::vector<std::vector<std::string>> paths = {
-      {"File", "Open..."},         {"File", "Save"},
-      {"File", "Revert"},          {"File", "Print..."},
-      {"File", "Print Reports..."}, {"Edit", "Copy"},
-      {"Tools", "Macros...", "Clear macros"},
-      {"Go", "Top"},               {"Go", "Set Filter..."},
-      {"Window", "Cascade"}};
+      {"File", "Print Reports..."}, {"Tools", "Macros...", "Clear macros"}};
   for (const auto& path : paths) {
     SCOPED_TRACE(path.back());
     host_.answer_box(ui::Answer::kOk, "Feature not available.");
@@ -320,14 +316,33 @@ TEST_F(MenuTest, FrameworkBarsWithoutAFeatureSayFeatureNotAvailable) {
             core::StatusCode::kInvalidArgument);
 }
 
-TEST_F(MenuTest, SharedKeysOpenTheProgramPadsAndSystemKeepsAltS) {
+TEST_F(MenuTest, SharedKeysOpenTheFirstPadThenTheOtherAndSystemKeepsAltS) {
   start();
   for (const char* key : {"ALT+T", "ALT+M", "ALT+A", "ALT+S", "ALT+G", "ALT+F", "ALT+H"}) {
     rt_.handle_input([&] { rt_.dispatch_key(ui::Key::parse(key).value(), nullptr); });
   }
   EXPECT_EQ(host_.dropped_pads(),
-            (std::vector<std::string>{"transaction", "master", "automated", "system", "_mgo",
+            (std::vector<std::string>{"_msm_tools", "master", "_msm_favorites", "system", "_mgo",
                                       "_msm_file", "_msm_systm"}));
+  // Pressed again while the pad is open, a shared key moves to the other pad and back.
+  const ui::Menu& menu = *rt_.menu();
+  const struct {
+    const char* key;
+    const char* first;
+    const char* second;
+  } pairs[] = {{"ALT+T", "_msm_tools", "transaction"},
+               {"ALT+M", "master", "maintenance"},
+               {"ALT+A", "_msm_favorites", "automated"}};
+  for (const auto& p : pairs) {
+    const ui::Key key = ui::Key::parse(p.key).value();
+    const ui::Pad* first = menu.pad_for_hot_key(key);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->name(), p.first);
+    const ui::Pad* second = menu.pad_for_hot_key(key, first);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->name(), p.second);
+    EXPECT_EQ(menu.pad_for_hot_key(key, second), first);
+  }
   // Buffered by the System utilities when they end: drops the System pad again.
   rt_.handle_input([&] { ASSERT_TRUE(rt_.keyboard("{ALT+S}").ok()); });
   EXPECT_EQ(host_.dropped_pads().back(), "system");
@@ -386,12 +401,19 @@ TEST_F(MenuTest, ErrorLogRecordsFormRoutineAndMessage) {
 
 TEST_F(MenuTest, PrintSetupChoosesTheProgramsPrinter) {
   start();
-  host_.answer_print(ui::PrintSettings{"Garage laser", 2});
+  host_.set_printers({"Office inkjet", "Garage laser"});
+  host_.when_opens("app_printsetup", ui::Script()
+                                         .choose("cboPrinter", "Garage laser")
+                                         .focus("txtCopies").type("2")
+                                         .click("cmdOK"));
   choose({"File", "Print Setup...."});
-  EXPECT_EQ(program_->printer().printer, "Garage laser");
-  host_.answer_cancel();
+  EXPECT_EQ(program_->goApp()->printer(), (ui::PrintSettings{"Garage laser", 2}));
+  EXPECT_EQ(program_->printer(), (ui::PrintSettings{"Garage laser", 2}))
+      << "where the module's print dialogs start";
+  EXPECT_TRUE(host_.dialogs().empty()) << "a set-up dialog, not the print dialog";
+  host_.when_opens("app_printsetup", ui::Script().press("ESC"));
   choose({"File", "Print Setup...."});
-  EXPECT_EQ(program_->printer().printer, "Garage laser") << "a cancelled dialog keeps it";
+  EXPECT_EQ(program_->goApp()->printer().printer, "Garage laser") << "a cancelled dialog keeps it";
 }
 
 TEST_F(MenuTest, ExitEndsTheRunAndReleasesTheLock) {

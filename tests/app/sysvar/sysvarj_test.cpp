@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/forms/sysvarj.h"
+#include "app/libs/hvljv9_app.h"
+#include "app/temp/hvljv9_app.h"
 #include "platform/core/env.h"
 #include "platform/core/memory_env.h"
 #include "platform/data/session.h"
@@ -80,6 +82,20 @@ class Station {
     return r.ok() ? *r : "<missing>";
   }
   std::vector<std::string> texts() { return app.host().message_texts(); }
+  // The program's start-up (application object, menu bar, framework pads), its
+  // quick-start picker put away, so that the form runs as from the menu.
+  libs::app_application& start_program() {
+    temp::Outcome outcome = temp::Outcome::kEnded;
+    app.runtime().handle_input([&] { outcome = temp::hvljv9_app(app.program()); });
+    EXPECT_EQ(outcome, temp::Outcome::kRunning);
+    if (app.runtime().find_form("app_favoritepicker") != nullptr) {
+      app.host().form("app_favoritepicker").click("cmdCancel");
+    }
+    return *app.program().goApp();
+  }
+  void choose(const std::vector<std::string>& path) {
+    EXPECT_TRUE(app.host().choose_menu(path).ok()) << path.back();
+  }
 
   AppFixture app;
 };
@@ -546,6 +562,51 @@ TEST_F(SysvarjTest, ACounterTableThatCannotOpenRefusesTheForm) {
   EXPECT_FALSE(run.is_open());
   ASSERT_EQ(run.app.host().messages().size(), 1u);
   EXPECT_EQ(run.app.host().messages()[0].icon, ui::Icon::kStop);
+}
+
+// --- the framework's pads on this form ---------------------------------------------
+
+TEST_F(SysvarjTest, FrameworkPadsActOnTheFormsDataContext) {
+  Station run(env_, "/run");
+  run.app.add("hvljpono", {{"lstpono", text("0000000042")}});
+  libs::app_application& app = run.start_program();
+  ui::FormDriver form = run.open();
+  data::Session* session = app.active_session();
+  ASSERT_NE(session, nullptr) << "the counter's data context";
+  EXPECT_EQ(session->selected_alias(), "HVLJPONO");
+  EXPECT_NE(session, &run.app.program().main_session());
+
+  run.retype(form, "txtlstpono", "77");
+  run.choose({"File", "Revert"});
+  EXPECT_EQ(form.text("txtlstpono"), "0000000042") << "File > Revert discards the edit";
+  EXPECT_EQ(run.counter_on_disk(), "0000000042");
+  run.retype(form, "txtlstpono", "78");
+  run.choose({"File", "Save"});
+  EXPECT_EQ(run.counter_on_disk(), "78        ") << "File > Save commits it";
+
+  run.choose({"Go", "Bottom"});
+  EXPECT_EQ(form.text("txtlstpono"), "78        ");
+  run.choose({"File", "Print..."});
+  ASSERT_EQ(run.app.host().previews().size(), 1u);
+  EXPECT_EQ(run.app.host().previews()[0].pages, 1);
+  form.click("cmdabort");
+  EXPECT_EQ(app.active_session(), nullptr) << "the form's data context left with it";
+}
+
+// Under the program's menu bar, whose Favorites and System pads answer Alt+A and Alt+S.
+TEST_F(SysvarjTest, ItsAccessLettersWinOverTheMenuBarsKeys) {
+  Station run(env_, "/run");
+  run.start_program();
+  ui::FormDriver form = run.open();
+  run.app.host().answer_folder("/run/depot");
+  form.press("ALT+S");
+  EXPECT_EQ(form.text("txtdataloc"), "depot\\" + std::string(39, ' ')) << "Select Directory";
+  form.press("ALT+A");
+  EXPECT_FALSE(run.is_open()) << "Abort";
+  EXPECT_TRUE(run.app.host().dropped_pads().empty());
+  run.app.runtime().press(ui::Key::parse("ALT+S").value());
+  EXPECT_EQ(run.app.host().dropped_pads(), std::vector<std::string>{"system"})
+      << "with the form gone the key is the menu's";
 }
 
 }  // namespace

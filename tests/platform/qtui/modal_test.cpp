@@ -157,7 +157,7 @@ TEST_F(QtUiTest, AWaitingMessageReturnsTheKeyThatEndedIt) {
   qtui::MessageWindow& message = host_->message_window();
   bool clicked = false;
   Closer closer([&] {
-    if (!message.isVisible()) return false;
+    if (!message.isVisible() || !Closer::in_wait()) return false;
     if (!clicked) {
       // A click does not answer a message that wants a real key.
       QTest::mouseClick(&window(form), Qt::LeftButton);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPrinter>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -112,6 +113,8 @@ Closer::Closer(std::function<bool()> step, int max_tries) : state_(std::make_sha
 Closer::~Closer() { state_->timer.stop(); }
 
 bool Closer::done() const { return state_->done; }
+
+bool Closer::in_wait() { return QThread::currentThread()->loopLevel() > 0; }
 
 // ------------------------------------------------------------------------- QtUiTest
 

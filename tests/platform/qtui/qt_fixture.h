@@ -59,6 +59,10 @@ class Closer {
   explicit Closer(std::function<bool()> step, int max_tries = 500);
   ~Closer();
   bool done() const;
+  // Whether the code under test waits in an event loop of its own now. A step may also
+  // run while a window is painted before that wait begins (on a loaded machine a timer
+  // comes due there); input sent then is handled before the wait and never ends it.
+  static bool in_wait();
 
  private:
   struct State;
