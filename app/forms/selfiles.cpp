@@ -197,7 +197,10 @@ void selfiles::run(std::string destination) {
   prtwhere = std::move(destination);
   const core::Value chosen = find("cboselmod")->value();
   const std::string entry = chosen.kind() == core::ValueKind::kText ? chosen.as_text() : "All";
-  if (const core::Status s = run_selfiles(*this, entry, program().printer()); !s.ok()) {
+  ui::PrintSettings printer = program().printer();
+  const core::Status s = run_selfiles(*this, entry, printer);
+  program().set_printer(std::move(printer));
+  if (!s.ok()) {
     libs::stop_box(runtime(), s.message());
   }
 }

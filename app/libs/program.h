@@ -125,9 +125,17 @@ class Program {
   // The application object, once the start-up made it (nullptr before).
   app_application* goApp() const { return app_.get(); }
   void set_app(std::shared_ptr<app_application> app) { app_ = std::move(app); }
-  // The printer File > "Print Setup...." chose, which the application object keeps;
-  // the default printer before the start-up made it.
-  ui::PrintSettings printer() const { return app_ ? app_->printer() : ui::PrintSettings{}; }
+  // The program's printer: the one File > "Print Setup...." or a report dialog chose,
+  // which the application object keeps; before the start-up made it, the run keeps it
+  // itself (the default printer until one is chosen).
+  ui::PrintSettings printer() const { return app_ ? app_->printer() : printer_; }
+  void set_printer(ui::PrintSettings settings) {
+    if (app_) {
+      app_->set_printer(std::move(settings));
+    } else {
+      printer_ = std::move(settings);
+    }
+  }
 
   // The run's table catalog: every form, routine and data session of the run opens
   // its tables through it, with structural indexes attached by the expression
@@ -193,6 +201,7 @@ class Program {
   core::PathMapper drives_;
   std::optional<core::SingleInstanceLock> lock_;
   std::shared_ptr<app_application> app_;
+  ui::PrintSettings printer_;
   MainWindowSetup main_window_;
   std::vector<PopupCall> popups_;
 };
