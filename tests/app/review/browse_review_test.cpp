@@ -10,13 +10,8 @@
 // The data headers come before Qt's: Qt defines the word `emit` as a macro.
 #include "app/libs/form.h"
 #include "app/libs/program.h"
-#include "app/libs/schema.h"
 #include "platform/core/date.h"
 #include "platform/core/decimal.h"
-#include "platform/core/memory_env.h"
-#include "platform/data/mem_file.h"
-#include "platform/data/session.h"
-#include "platform/table/table_ops.h"
 #include "platform/ui/runtime.h"
 
 #include <QApplication>
@@ -27,6 +22,7 @@
 #include "platform/qtui/form_window.h"
 #include "platform/qtui/qt_host.h"
 #include "tests/support/review_picture.h"
+#include "tests/support/review_run.h"
 
 namespace {
 
@@ -50,28 +46,6 @@ class ItemMaster : public libs::form {
   }
 };
 
-void install(libs::Program& program, const char* name,
-             const std::vector<std::vector<data::Assignment>>& records) {
-  const std::string path = std::string("/run/data/") + name + ".dbf";
-  const app::schema::TableDef* def = app::schema::find_table(name);
-  ASSERT_TRUE(app::schema::write_template(program.catalog(), *def, path).ok());
-  {
-    data::Session writer(program.catalog());
-    auto c = writer.use(path);
-    ASSERT_TRUE(c.ok());
-    for (const auto& r : records) ASSERT_TRUE((*c)->append(r).ok());
-  }
-  table::OpenOptions exclusive;
-  exclusive.mode = table::ShareMode::kExclusive;
-  auto t = program.catalog().open(path, exclusive);
-  ASSERT_TRUE(t.ok());
-  std::vector<table::TagDefinition> tags;
-  for (const auto& tag : def->tags) {
-    tags.emplace_back(tag.name, tag.key, tag.for_clause, table::TagKind::kRegular, tag.descending);
-  }
-  ASSERT_TRUE(table::create_tags(**t, *program.catalog().key_compiler(), tags).ok());
-}
-
 // Saves the picture of the open form `name`'s window; false when it is not shown.
 bool grab(qtui::QtHost& host, ui::Runtime& runtime, const char* name, const QString& path) {
   ui::Form* form = runtime.find_form(name);
@@ -81,28 +55,12 @@ bool grab(qtui::QtHost& host, ui::Runtime& runtime, const char* name, const QStr
 
 TEST(AppReview, InventoryBrowseAndReceiptsView) {
   std::unique_ptr<QApplication> app = testing_support::review_application();
-  core::MemoryEnv env;
-  ASSERT_TRUE(env.create_dir("/run").ok());
-  ASSERT_TRUE(env.create_dir("/run/data").ok());
-  data::MemFile mem = data::MemFile::empty();
-  for (const auto& [n, v] : {std::pair{"cfsysdrv", ""}, std::pair{"cfi", "data\\"},
-                             std::pair{"cfcompany", "Demo County Road Department"}}) {
-    ASSERT_TRUE(mem.set(n, core::Value::text(v)).ok());
-  }
-  ASSERT_TRUE(mem.write(env, "/run/control.mem").ok());
+  testing_support::ReviewRun run;
+  qtui::QtHost& host = run.host;
+  ui::Runtime& runtime = run.runtime;
+  libs::Program& program = run.program;
 
-  qtui::HostOptions options;
-  qtui::QtHost host(options);
-  ui::Runtime runtime(host);
-  libs::StartOptions start;
-  start.env = &env;
-  start.folder = "/run";
-  start.workstation = "REVIEWUSER";
-  start.temp_folder = "/tmp/";
-  libs::Program program(runtime, start);
-  ASSERT_TRUE(program.restore_configuration());
-
-  install(program, "raw",
+  run.table("raw",
           {{{"tagnum", text("BOLT-12")}, {"loc", text("MAIN")}, {"desc", text("HEX BOLT 1/2 X 3")},
             {"qtyhand", num("140")}, {"acost", num("0.42")}, {"acode", text("Y")},
             {"supnum", num("1042")}, {"supname", text("TRI-COUNTY FASTENER")}},
@@ -110,8 +68,8 @@ TEST(AppReview, InventoryBrowseAndReceiptsView) {
             {"qtyhand", num("6")}, {"acost", num("118.5")}, {"acode", text("Y")}},
            {{"tagnum", text("SALT")}, {"loc", text("YARD")}, {"desc", text("ROAD SALT (TON)")},
             {"qtyhand", num("-2.5")}, {"acost", num("61.25")}, {"acode", text("Y")}}});
-  install(program, "rawparts", {});
-  install(program, "rrcp",
+  run.table("rawparts");
+  run.table("rrcp",
           {{{"tagnum", text("BOLT-12")}, {"loc", text("MAIN")}, {"rcvdate", day(2024, 3, 4)},
             {"rcvqty", num("100")}, {"cost", num("0.41")}, {"supnum", num("1042")},
             {"supname", text("TRI-COUNTY FASTENER")}, {"pono", text("24-0117")}},
