@@ -3,6 +3,7 @@
 // and runs temp/hvljv9_app inside it; the event loop runs until the run ends. The
 // report forms draw their PDF files through the Qt renderer the run context holds.
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <string>
 
@@ -38,8 +39,7 @@ class QtSplash final : public framework::SplashScreen {
 
 int main(int argc, char** argv) {
   core::Env& env = *core::posix_env();
-  const libs::MainWindowSetup setup =
-      libs::main_window_setup(env, ".", libs::system_temp_folder());
+  const libs::MainWindowSetup setup = libs::main_window_setup(env, ".", libs::system_temp_folder());
 
   // The report forms' PDF files; made before the run context that hands it to them.
   qtui::ReportRenderer renderer(env);
@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
           const std::string name = std::string("INV_DRIVE_") + letter;
           const char* folder = std::getenv(name.c_str());
           if (folder != nullptr && *folder != '\0') {
-            (void)program->drives().map_drive(letter, folder);
+            const core::Status mapped = program->drives().map_drive(letter, folder);
+            if (!mapped.ok()) std::cerr << name << ": " << mapped.message() << '\n';
           }
         }
         (void)temp::hvljv9_app(*program);

@@ -170,11 +170,17 @@ void raw_master<Base>::select_raw() {
 }
 
 template <class Base>
+void raw_master<Base>::put(std::string_view field_name, const core::Value& value) {
+  const core::Status st = this->session().replace(field_name, value);
+  if (!st.ok()) libs::stop_box(this->runtime(), st.message());
+}
+
+template <class Base>
 void raw_master<Base>::new_record_defaults() {
   std::string loc = this->program().text_var("cfinvloc");
   if (loc.empty()) loc = core::pad_right("", kLocationWidth);
-  (void)this->session().replace("raw.loc", text(loc));
-  (void)this->session().replace("raw.acode", text("Y"));
+  put("raw.loc", text(loc));
+  put("raw.acode", text("Y"));
 }
 
 template <class Base>
@@ -251,9 +257,9 @@ void raw_master<Base>::fill_vendor() {
       const core::Result<core::Value> v = vendors->get(f);
       return v.ok() ? text_of(*v) : std::string();
     };
-    (void)this->session().replace("raw.supname", text(from("supnam")));
-    (void)this->session().replace("raw.phone", text(from("hphone")));
-    (void)this->session().replace("raw.code", text(from("account").substr(0, kAccountWidth)));
+    put("raw.supname", text(from("supnam")));
+    put("raw.phone", text(from("hphone")));
+    put("raw.code", text(from("account").substr(0, kAccountWidth)));
     this->refresh();
   }
   select_raw();
@@ -265,7 +271,7 @@ void raw_master<Base>::count_left() {
   const bool changed = !core::values_identical(count, count_on_entry_);
   if (!changed && !this->AddMode) return;
   if (!is_zero(field("rcvqty")) || !is_zero(field("sellqty"))) return;
-  (void)this->session().replace("raw.qtyhand", count);
+  put("raw.qtyhand", count);
   if (ui::Control* qty = this->find("txtqtyhand")) qty->refresh();
 }
 

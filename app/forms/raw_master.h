@@ -109,6 +109,9 @@ class raw_master : public Base {
  private:
   bool unique_item(const std::string& item, const std::string& loc);
   void fill_vendor();
+  // Replaces `field_name` of the form's current record; a refusal (a value that does
+  // not fit, a field the table lacks) is shown in a stop box.
+  void put(std::string_view field_name, const core::Value& value);
   void count_left();
   void follow_qtyedit();
 

@@ -474,7 +474,12 @@ core::Status replace_folder(core::Env& env, const std::string& folder_in,
   INV_RETURN_IF_ERROR(env.rename(folder, aside));
   const core::Status moved = env.rename(without_trailing_slash(replacement), folder);
   if (!moved.ok()) {
-    (void)env.rename(aside, folder);
+    const core::Status back = env.rename(aside, folder);
+    if (!back.ok()) {
+      return core::Status::IOError(moved.message() +
+                                   "; the old folder could not be put back and stays at " + aside +
+                                   ": " + back.message());
+    }
     return moved;
   }
   const core::Status removed = remove_tree(env, aside);

@@ -243,4 +243,18 @@ TEST(ArchiveTest, ReplaceFolder) {
   EXPECT_EQ(env.list("/w")->size(), 1u);
 }
 
+TEST(ArchiveTest, ReplaceFolderThatCannotPutTheOldOneBackSaysWhereItIs) {
+  core::MemoryEnv base;
+  write_files(base, "/w/data", {{"OLD.DBF", "old"}});
+  write_files(base, "/w/new", {{"NEW.DBF", "new"}});
+  core::FaultEnv env(&base);
+  env.stop_after(1);  // the old folder moves aside; nothing after that succeeds
+  const core::Status st = framework::replace_folder(env, "/w/data", "/w/new");
+  ASSERT_FALSE(st.ok());
+  EXPECT_NE(st.message().find("could not be put back and stays at /w/"), std::string::npos)
+      << st.message();
+  EXPECT_FALSE(base.exists("/w/data"));
+  EXPECT_EQ(base.list("/w")->size(), 2u);  // the replacement and the old folder aside
+}
+
 }  // namespace
