@@ -29,18 +29,25 @@ core::Result<data::Cursor*> use_table(Program& program, data::Session& session,
 }
 
 PrivateView::PrivateView(data::Session& session)
-    : session_(session), alias_(session.selected_alias()) {
-  if (data::Cursor* c = session_.find(alias_)) {
-    state_ = c->view_state();
-    recno_ = c->recno();
-    bof_ = c->bof();
+    : PrivateView(session, session.find(session.selected_alias())) {
+  alias_ = session.selected_alias();
+  reselect_ = true;
+}
+
+PrivateView::PrivateView(data::Session& session, const data::Cursor* cursor)
+    : session_(session), reselect_(false) {
+  if (cursor != nullptr) {
+    alias_ = cursor->alias();
+    state_ = cursor->view_state();
+    recno_ = cursor->recno();
+    bof_ = cursor->bof();
   }
 }
 
 PrivateView::~PrivateView() {
   data::Cursor* c = alias_.empty() ? nullptr : session_.find(alias_);
   if (c == nullptr) return;
-  (void)session_.select(alias_);
+  if (reselect_) (void)session_.select(alias_);
   if (!(c->view_state() == state_)) (void)c->restore_view_state(state_);
   if (recno_ != 0) {
     if (c->recno() != recno_) (void)c->go_to(recno_);

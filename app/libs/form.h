@@ -46,9 +46,12 @@ data::Session& caller_session(Program& program);
 // A view of the caller held for a while: the selected alias, and that view's order,
 // filter and record position, as they were when the PrivateView was made. However the
 // scope is left, its end gives them back (a view closed meanwhile is passed over).
+// Made over one `cursor` of the session, it holds that view's order, filter and record
+// position only and leaves the selected alias alone (nullptr: it holds nothing).
 class PrivateView {
  public:
   explicit PrivateView(data::Session& session);
+  PrivateView(data::Session& session, const data::Cursor* cursor);
   ~PrivateView();
   PrivateView(const PrivateView&) = delete;
   PrivateView& operator=(const PrivateView&) = delete;
@@ -59,6 +62,7 @@ class PrivateView {
   data::ViewState state_;
   uint32_t recno_ = 0;
   bool bof_ = false;
+  bool reselect_ = true;
 };
 
 // Shown when a form that takes pop-ups on text boxes only gets one elsewhere.

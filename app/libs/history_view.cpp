@@ -17,36 +17,6 @@ namespace {
 constexpr int kViewColumns = 78;
 constexpr int kViewRows = 22;
 
-// The caller's own view, given back as it was (order, filter, record) when the view
-// ends; nothing for a view the history view opened itself, or one closed meanwhile.
-class BorrowedView {
- public:
-  BorrowedView(data::Session& session, data::Cursor* cursor) : session_(session) {
-    if (cursor != nullptr) {
-      alias_ = cursor->alias();
-      state_ = cursor->view_state();
-      recno_ = cursor->recno();
-    }
-  }
-  ~BorrowedView() {
-    data::Cursor* c = alias_.empty() ? nullptr : session_.find(alias_);
-    if (c == nullptr) return;
-    (void)c->restore_view_state(state_);
-    if (recno_ != 0) {
-      (void)c->go_to(recno_);
-    } else if (c->bottom().ok()) {
-      (void)c->skip(1);
-    }
-  }
-  BorrowedView(const BorrowedView&) = delete;
-  BorrowedView& operator=(const BorrowedView&) = delete;
-
- private:
-  data::Session& session_;
-  std::string alias_;
-  data::ViewState state_;
-  uint32_t recno_ = 0;
-};
 
 core::Result<std::string> lines_of(data::Cursor& raw, bool by_location) {
   std::vector<expr::NodePtr> parts;
@@ -88,7 +58,8 @@ core::Status history_view(Program& program, const HistoryViewDecl& decl) {
       if (!alias.empty()) (void)session.close(alias);
     }
   } closer{session, opened};
-  BorrowedView restore(session, borrowed);
+  // The caller's own view is given back as it was; one the view opened itself is closed.
+  libs::PrivateView restore(session, borrowed);
 
   INV_RETURN_IF_ERROR(session.select(lines->alias()));
   INV_RETURN_IF_ERROR(lines->set_order(decl.order));
