@@ -109,6 +109,16 @@ trans_frame::trans_frame(Program& program, std::string name, const TransFrameDec
   Label1->set_caption(decl_.title);
   set_rect({0, 0, decl_.width, decl_.height});
   place_controls(*this, decl_.controls, decl_.layout);
+  // The displays bound to nothing, sized as the master fields they show.
+  const std::pair<const char*, ui::FieldInfo> shown[] = {
+      {"qtyhand1", {core::ValueKind::kNumber, 11, 3}},
+      {"tagdesc", {core::ValueKind::kText, 100, 0}},
+      {"vehmake", {core::ValueKind::kText, 25, 0}},
+      {"vehmodel", {core::ValueKind::kText, 25, 0}},
+  };
+  for (const auto& [control, info] : shown) {
+    if (auto* box = find_as<ui::TextBox>(control)) box->set_field_info(info);
+  }
   const core::Result<core::Value> today = program.vars().get("cfsysdate");
   if (today.ok() && today->kind() == core::ValueKind::kDate) origdate = today->as_date();
   cmdadd->on_click = [this] { add(); };

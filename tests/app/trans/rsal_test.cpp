@@ -21,105 +21,14 @@ namespace {
 
 using testing_support::AppFixture;
 using testing_support::Master;
-using Kind = ui::HeadlessHost::Message::Kind;
+using testing_support::text;
 
-core::Value text(std::string s) { return core::Value::text(std::move(s)); }
-
-// What the frame opens by name in its caller's session: the browse screen (Enter
-// closes it as a choice, Esc as a cancel), the item editor, the pickers. A test's
-// script acts on the caller's tables first.
-class standin : public libs::form {
- public:
-  standin(libs::Program& program, std::string name)
-      : form(program, std::move(name), libs::DataContext::kCaller) {
-    set_modal(true);
-    set_escape_closes(true);
-  }
-
+class RsalTest : public testing_support::TransFormTest {
  protected:
-  void key_press(ui::KeyEvent& ev) override {
-    if (ev.key == ui::Key(ui::KeyCode::kEnter)) {
-      ev.handled = true;
-      release();
-    }
-  }
-};
-
-class RsalTest : public ::testing::Test {
- protected:
-  RsalTest()
-      : app_(*core::posix_env(), dir_.path().string() + "/run",
-             {{"cfinvloc", text("L1        ")}}) {
-    testing_support::stock_trans_tables(app_.catalog(), app_.folder());
-    EXPECT_TRUE(app_.program()
-                    .vars()
-                    .set_or_create("cfsysdate", core::Value::date(*core::Date::from_ymd(2026, 12, 1)))
-                    .ok());
-    for (const char* name : {"forms/brsrsal", "forms/rawa", "forms/getraw", "forms/getmatsi"}) {
-      app_.runtime().register_form(name, [this, name](ui::Runtime&) {
-        return std::make_unique<standin>(app_.program(), name);
-      });
-    }
-  }
-  ~RsalTest() override {
-    for (const std::string& f : app_.failures()) ADD_FAILURE() << "host: " << f;
-  }
-
-  ui::FormDriver open() {
-    auto opened = app_.host().open("forms/rsal");
-    EXPECT_TRUE(opened.ok()) << opened.status().to_string();
-    return app_.host().form("forms/rsal");
-  }
-  forms::rsal& form() { return *static_cast<forms::rsal*>(app_.runtime().find_form("forms/rsal")); }
-  Master master(uint32_t recno) {
-    return testing_support::read_master(app_.catalog(), app_.table_path("raw"), recno);
-  }
-  std::vector<std::string> lines() {
-    return testing_support::read_lines(app_.catalog(), app_.table_path("rsal"));
-  }
-  std::string line(const std::string& field) {
-    auto v = form().session().get("rsal." + field);
-    return v.ok() ? v->display() : "<" + v.status().to_string() + ">";
-  }
-  // Add, the item, the quantity, Save.
-  void add_line(ui::FormDriver& f, const std::string& item, const std::string& qty) {
-    f.click("cmdadd");
-    f.focus("tagnum1");
-    f.type(item + "{TAB}");
-    f.focus("rcvqty1");
-    f.type(qty + "{TAB}");
-    f.click("cmdadd");
-  }
-  // Edit, a new quantity, Save.
-  void change_qty(ui::FormDriver& f, const std::string& qty) {
-    f.click("cmdedit");
-    f.focus("rcvqty1");
-    f.type(qty + "{TAB}");
-    f.click("cmdadd");
-  }
-
-  data::Cursor& rsal() { return *form().session().find("rsal"); }
-  // A line stored before the form opens.
-  uint32_t stored_line(const testing_support::Vars& values) {
-    return app_.add("rsal", values);
-  }
-  void marker(const char* stem) {
-    ASSERT_TRUE(core::write_file_atomic(*core::posix_env(), app_.data_dir() + stem, "").ok());
-  }
-  std::vector<std::string> messages(Kind kind) {
-    std::vector<std::string> out;
-    for (const auto& m : app_.host().messages()) {
-      if (m.kind == kind) out.push_back(m.text);
-    }
-    return out;
-  }
-  std::string var(const char* name) {
-    auto v = app_.program().vars().get(name);
-    return v.ok() ? v->display() : "<missing>";
-  }
-
-  testing_support::TempDir dir_;
-  AppFixture app_;
+  RsalTest() : TransFormTest("forms/rsal", "rsal") {}
+  forms::rsal& form() { return static_cast<forms::rsal&>(frame()); }
+  std::vector<std::string> lines() { return lines_of("rsal"); }
+  std::string line(const std::string& field) { return line_field(field); }
 };
 
 TEST_F(RsalTest, ANewLineIsPostedAndAChangedQuantityPostsTheDifference) {
@@ -258,6 +167,291 @@ TEST_F(RsalTest, EmptyMasterFieldsTakeTheLinesAndFilledOnesStay) {
   f.click("cmdadd");
   EXPECT_EQ(master(1).acost, "4.5");
   EXPECT_EQ(master(1).units, "EA   ");
+}
+
+// --- defaults and the look-up-and-fill ------------------------------------------------
+
+TEST_F(RsalTest, ANewLineTakesTheDefaultDateAndLocationAndALeftDateBecomesTheDefault) {
+  ui::FormDriver f = open();
+  f.click("cmdadd");
+  EXPECT_EQ(line("rcvdate"), "12/01/2026");
+  EXPECT_EQ(line("loc"), "L1        ");
+  EXPECT_EQ(form().focused()->name(), "tagnum1");
+  f.focus("rcvdate1");
+  f.type("12152026{TAB}");
+  f.click("cmdadd");  // Save
+  f.click("cmdadd");
+  EXPECT_EQ(line("rcvdate"), "12/15/2026");
+}
+
+struct LookupCase {
+  const char* name;
+  std::string item;
+  std::string loc;
+  std::string shown_loc;  // the line's location afterwards
+  std::string qtyhand;    // what "Qty On Hand:" shows
+  std::string cost;       // the line's cost afterwards
+};
+void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
+
+class LookupTest : public RsalTest, public ::testing::WithParamInterface<LookupCase> {};
+
+TEST_P(LookupTest, FindsTheItemAtItsLocationAndFillsOnlyEmptyFields) {
+  const LookupCase& c = GetParam();
+  ui::FormDriver f = open();
+  f.click("cmdadd");
+  app_.runtime().handle_input([&] {
+    ASSERT_TRUE(form().session().replace("rsal.loc", text(c.loc)).ok());
+  });
+  f.focus("tagnum1");
+  f.type(c.item + "{TAB}");
+  EXPECT_EQ(line("loc"), core::pad_right(c.shown_loc, 10));
+  EXPECT_EQ(core::trim(f.text("qtyhand1")), c.qtyhand);
+  EXPECT_EQ(line("cost"), c.cost);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LookupTest,
+    ::testing::Values(LookupCase{"AtItsLocation", "a", "L1", "L1", "20.000", "4.5"},
+                      LookupCase{"AtAnotherLocation", "a", "L2", "L2", "5.000", "0"},
+                      LookupCase{"BlankLocationTakesTheFirst", "a", "", "L1", "20.000", "4.5"},
+                      LookupCase{"NotKeptThere", "a", "L9", "L9", "0.000", "0"},
+                      LookupCase{"PartOfAnItem", "", "L1", "L1", "0.000", "0"}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+TEST_F(RsalTest, MovingOntoALineFillsItThoughNotEditingAndExitCommitsTheFills) {
+  stored_line({{"tagnum", text("B")}, {"loc", text("L1")}, {"rcvqty", testing_support::dec("1")}});
+  stored_line({{"tagnum", text("A")}, {"loc", text("L1")}, {"rcvqty", testing_support::dec("2")}});
+  ui::FormDriver f = open();
+  f.click("cmdnext");
+  EXPECT_FALSE(form().EditMode);
+  EXPECT_EQ(line("cost"), "4.5");
+  EXPECT_EQ(line("supname"), "Acme Parts Supply" + std::string(23, ' '));
+  EXPECT_EQ(f.text("tagdesc").substr(0, 6), "Item A");
+  f.click("cmdexit");
+  data::Session reader(app_.catalog());
+  ASSERT_TRUE(reader.use(app_.table_path("rsal")).ok());
+  ASSERT_TRUE(reader.selected()->go_to(2).ok());
+  EXPECT_EQ(reader.get("cost")->display(), "4.5");
+  EXPECT_EQ(master(1).qtyhand, "20") << "showing a line posts nothing";
+}
+
+TEST_F(RsalTest, ExitWhileEditingPostsTheChangedLineFirst) {
+  ui::FormDriver f = open();
+  f.click("cmdadd");
+  f.focus("tagnum1");
+  f.type("a{TAB}");
+  f.focus("rcvqty1");
+  f.type("3{TAB}");
+  f.click("cmdexit");
+  EXPECT_EQ(app_.runtime().find_form("forms/rsal"), nullptr);
+  EXPECT_EQ(lines(), std::vector<std::string>{"A/L1/3"});
+  EXPECT_EQ(master(1).qtyhand, "17");
+}
+
+TEST_F(RsalTest, AVendorNumberGivesTheVendorNameAndAVehicleItsMakeAndModel) {
+  ui::FormDriver f = open();
+  f.click("cmdadd");
+  f.focus("supnum1");
+  f.type("12{TAB}");
+  EXPECT_EQ(line("supname"), "Acme Parts Supply" + std::string(23, ' '));
+  f.focus("vnum1");
+  f.type("T-12{TAB}");
+  EXPECT_EQ(core::trim(f.text("vehmake")), "Ford");
+  EXPECT_EQ(core::trim(f.text("vehmodel")), "F-350");
+}
+
+// --- the fields' own rules ---------------------------------------------------------------
+
+struct JustifyCase {
+  const char* name;
+  bool rightj;
+  std::string control;
+  std::string typed;
+  std::string field;
+  std::string stored;
+};
+void PrintTo(const JustifyCase& c, std::ostream* os) { *os << c.name; }
+
+class JustifyTest : public RsalTest, public ::testing::WithParamInterface<JustifyCase> {};
+
+TEST_P(JustifyTest, NumbersAreRightJustifiedInTheirWidth) {
+  const JustifyCase& c = GetParam();
+  if (c.rightj) marker("rightj");
+  ui::FormDriver f = open();
+  f.click("cmdadd");
+  f.focus(c.control);
+  f.type(c.typed + "{TAB}");
+  EXPECT_EQ(line(c.field), c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JustifyTest,
+    ::testing::Values(
+        JustifyCase{"ItemUnderTheMarker", true, "tagnum1", "12", "tagnum", std::string(16, ' ') + "12"},
+        JustifyCase{"ItemWithoutIt", false, "tagnum1", "12", "tagnum", "12" + std::string(16, ' ')},
+        JustifyCase{"SignIdAlways", false, "signnum1", "123", "signnum", std::string(17, ' ') + "123"},
+        JustifyCase{"MaintIdAlways", false, "maint_id1", "9", "maint_id", std::string(19, ' ') + "9"},
+        JustifyCase{"BlankStaysBlank", true, "tagnum1", "", "tagnum", std::string(18, ' ')}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+TEST_F(RsalTest, ChargedDirectlyOtherThanYNOrBlankIsToldAndKept) {
+  ui::FormDriver f = open();
+  f.click("cmdadd");
+  f.focus("chg_dir1");
+  f.type("X{TAB}");
+  EXPECT_EQ(messages(Kind::kWait), std::vector<std::string>{std::string(forms::kChargedYN)});
+  EXPECT_EQ(line("chg_dir"), "X");
+  f.focus("chg_dir1");
+  f.type("{BACKSPACE}Y{TAB}");
+  EXPECT_EQ(messages(Kind::kWait).size(), 1u);
+}
+
+struct BarcodeCase {
+  const char* name;
+  std::string code;
+  std::string item;  // the line's item afterwards (it was C)
+};
+void PrintTo(const BarcodeCase& c, std::ostream* os) { *os << c.name; }
+
+class BarcodeTest : public RsalTest, public ::testing::WithParamInterface<BarcodeCase> {};
+
+TEST_P(BarcodeTest, FindsTheItemOfAScannedCode) {
+  ui::FormDriver f = open();
+  f.click("cmdadd");
+  f.focus("tagnum1");
+  f.type("c{TAB}");
+  f.focus("tagnum21");
+  f.type(GetParam().code + "{TAB}");
+  EXPECT_EQ(core::trim(line("tagnum")), GetParam().item);
+  EXPECT_EQ(core::trim(f.text("qtyhand1")), "0.000") << "the look-up waits for the item field";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BarcodeTest,
+    ::testing::Values(BarcodeCase{"ManufacturerPart", "pf-100", "B"},
+                      BarcodeCase{"ItemNumberAtTheLocation", "a", "A"},
+                      BarcodeCase{"FirstTenBlank", "          a", "C"},
+                      BarcodeCase{"NotFound", "xyz", "C"}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+// --- pop-ups and the item editor ---------------------------------------------------------
+
+TEST_F(RsalTest, F10OnTheItemAsksTheDispatcherForTheItemPicker) {
+  std::vector<std::string> seen;
+  for (const char* picker : {"forms/getraw", "forms/getmatsi"}) {
+    app_.host().when_opens(picker, ui::Script()
+                                       .then([&, picker](ui::Form&) {
+                                         seen.push_back(std::string(picker) + " " +
+                                                        app_.program().popup()->target);
+                                       })
+                                       .close());
+  }
+  ui::FormDriver f = open();
+  f.focus("tagnum1");
+  f.press("F10");  // not editing: nothing
+  EXPECT_TRUE(seen.empty());
+  f.click("cmdadd");
+  f.focus("tagnum1");
+  f.press("F10");
+  f.press("F11");
+  EXPECT_EQ(seen, (std::vector<std::string>{"forms/getraw rsal.tagnum",
+                                            "forms/getmatsi rsal.tagnum"}));
+  EXPECT_EQ(var("popfield1"), "rsal.tagnum");
+}
+
+TEST_F(RsalTest, TheItemEditorWhileEditingPostsAndCommitsTheLineFirst) {
+  std::string raw_seen;
+  app_.host().when_opens("forms/rawa", ui::Script()
+                                           .then([&](ui::Form&) {
+                                             raw_seen = app_.program().text_var("popfield1");
+                                             data::Session& s = frame().session();
+                                             raw_seen = s.get("raw.tagnum")->as_text().substr(0, 1) +
+                                                        "@" + s.get("raw.loc")->as_text().substr(0, 2);
+                                             ASSERT_TRUE(s.replace("raw.desc", text("Changed")).ok());
+                                           })
+                                           .close());  // keepedit stays false: revert
+  ui::FormDriver f = open();
+  f.click("cmdadd");
+  f.focus("tagnum1");
+  f.type("a{TAB}");
+  f.focus("rcvqty1");
+  f.type("5{TAB}");
+  app_.host().answer_menu(std::string(libs::kEditMaster));
+  f.right_click_form();
+  EXPECT_EQ(raw_seen, "A@L1");
+  EXPECT_FALSE(form().EditMode);
+  EXPECT_EQ(lines(), std::vector<std::string>{"A/L1/5"});
+  EXPECT_EQ(master(1).qtyhand, "15") << "posted and committed before the editor opened";
+  EXPECT_EQ(var("keepedit"), ".F.");
+  EXPECT_EQ(line_view().recno(), 1u);
+}
+
+TEST_F(RsalTest, TheItemEditorOnAnItemNotInInventoryIsRefused) {
+  ui::FormDriver f = open();
+  f.click("cmdadd");
+  f.focus("tagnum1");
+  f.type("z{TAB}");
+  f.click("cmdadd");
+  app_.host().answer_menu(std::string(libs::kEditMaster));
+  f.right_click_form();
+  EXPECT_EQ(messages(Kind::kNoWait), std::vector<std::string>{std::string(libs::kNotInInventory)});
+}
+
+// --- the browse return -------------------------------------------------------------------
+
+TEST_F(RsalTest, BrowseLeftWithEscBringsTheLineShownBackAndNothingIsPosted) {
+  stored_line({{"tagnum", text("A")}, {"loc", text("L1")}, {"rcvqty", testing_support::dec("1")}});
+  stored_line({{"tagnum", text("B")}, {"loc", text("L1")}, {"rcvqty", testing_support::dec("2")}});
+  app_.host().when_opens("forms/brsrsal", ui::Script()
+                                              .then([&](ui::Form&) {
+                                                ASSERT_TRUE(line_view().go_to(2).ok());
+                                              })
+                                              .press("ESC"));
+  ui::FormDriver f = open();
+  f.click("cmdbrowse");
+  EXPECT_EQ(line_view().recno(), 1u);
+  EXPECT_FALSE(form().EditMode);
+}
+
+TEST_F(RsalTest, BrowseOnAChosenLineSavesItWithoutMovingTheFigures) {
+  stored_line({{"tagnum", text("B")}, {"loc", text("L1")}, {"rcvqty", testing_support::dec("2")},
+               {"cost", testing_support::dec("3")}, {"units", text("BOX")}});
+  stored_line({{"tagnum", text("A")}, {"loc", text("L1")}, {"rcvqty", testing_support::dec("1")}});
+  app_.host().when_opens("forms/brsrsal", ui::Script()
+                                              .then([&](ui::Form&) {
+                                                ASSERT_TRUE(line_view().go_to(1).ok());
+                                                ASSERT_TRUE(frame().session().replace(
+                                                    "rsal.comments", text("seen")).ok());
+                                              })
+                                              .press("ENTER"));
+  ui::FormDriver f = open();
+  f.click("cmdbrowse");
+  EXPECT_FALSE(form().EditMode);
+  EXPECT_EQ(line_view().recno(), 1u);
+  const Master b = master(2);
+  EXPECT_EQ(b.qtyhand, "30");
+  EXPECT_EQ(b.units, "BOX  ") << "empty master fields are filled from the line";
+  EXPECT_EQ(b.acost, "3");
+  data::Session reader(app_.catalog());
+  ASSERT_TRUE(reader.use(app_.table_path("rsal")).ok());
+  EXPECT_EQ(core::trim(reader.get("comments")->as_text()), "seen");
+}
+
+TEST_F(RsalTest, BrowseThatLeavesNoLineRemovesTheFilterAndAddsOne) {
+  stored_line({{"tagnum", text("A")}, {"loc", text("L1")}, {"rcvqty", testing_support::dec("1")}});
+  app_.host().when_opens("forms/brsrsal", ui::Script()
+                                              .then([&](ui::Form&) {
+                                                ASSERT_TRUE(line_view().set_filter("tagnum = 'Q'").ok());
+                                                ASSERT_TRUE(line_view().top().ok());
+                                              })
+                                              .press("ENTER"));
+  ui::FormDriver f = open();
+  f.click("cmdbrowse");
+  EXPECT_TRUE(form().AddMode);
+  EXPECT_EQ(line_view().filter_text(), "");
+  EXPECT_EQ(line("loc"), "L1        ");
+  EXPECT_EQ(line("rcvdate"), "12/01/2026");
 }
 
 }  // namespace

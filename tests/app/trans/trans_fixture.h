@@ -15,7 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/libs/form.h"
 #include "app/libs/trans_frame.h"
+#include "platform/ui/keys.h"
 #include "platform/core/date.h"
 #include "platform/core/decimal.h"
 #include "platform/core/env.h"
@@ -29,9 +31,9 @@
 namespace testing_support {
 
 inline core::Value dec(const char* s) { return core::Value::number(*core::Decimal::parse(s)); }
+inline core::Value text(std::string s) { return core::Value::text(std::move(s)); }
 
 inline void stock_trans_tables(table::Catalog& catalog, const std::string& folder) {
-  const auto text = [](const char* s) { return core::Value::text(s); };
   const char* tables[] = {"raw", "rawparts", "name", "vehicle", "rsal", "radj"};
   for (const char* t : tables) install_table(catalog, folder, t);
   const auto add = [&](const char* table, const Vars& values) {
@@ -96,5 +98,113 @@ inline std::vector<std::string> read_lines(table::Catalog& catalog, const std::s
   }
   return rows;
 }
+
+// What the frame opens by name in its caller's session: the browse screen (Enter
+// closes it as a choice, Esc as a cancel), the item editor, the pickers. A test's
+// script acts on the caller's tables first.
+class standin : public libs::form {
+ public:
+  standin(libs::Program& program, std::string name)
+      : form(program, std::move(name), libs::DataContext::kCaller) {
+    set_modal(true);
+    set_escape_closes(true);
+  }
+
+ protected:
+  void key_press(ui::KeyEvent& ev) override {
+    if (ev.key == ui::Key(ui::KeyCode::kEnter)) {
+      ev.handled = true;
+      release();
+    }
+  }
+};
+
+// A transaction form `form_name` over the tables above (cfinvloc L1, cfsysdate
+// 12/01/2026), with stand-ins for what it opens by name. A test fails at its end when
+// the host recorded a failure.
+class TransFormTest : public ::testing::Test {
+ protected:
+  using Kind = ui::HeadlessHost::Message::Kind;
+
+  TransFormTest(std::string form_name, std::string line_table)
+      : name_(std::move(form_name)),
+        line_(std::move(line_table)),
+        app_(*core::posix_env(), dir_.path().string() + "/run",
+             {{"cfinvloc", text("L1        ")}}) {
+    stock_trans_tables(app_.catalog(), app_.folder());
+    EXPECT_TRUE(app_.program()
+                    .vars()
+                    .set_or_create("cfsysdate", core::Value::date(*core::Date::from_ymd(2026, 12, 1)))
+                    .ok());
+    for (const char* name : {"forms/brsrsal", "forms/brsradj", "forms/rawa", "forms/getraw", "forms/getmatsi"}) {
+      app_.runtime().register_form(name, [this, name](ui::Runtime&) {
+        return std::make_unique<standin>(app_.program(), name);
+      });
+    }
+  }
+  ~TransFormTest() override {
+    for (const std::string& f : app_.failures()) ADD_FAILURE() << "host: " << f;
+  }
+
+  ui::FormDriver open() {
+    auto opened = app_.host().open(name_);
+    EXPECT_TRUE(opened.ok()) << opened.status().to_string();
+    return app_.host().form(name_);
+  }
+  libs::trans_frame& frame() {
+    return *static_cast<libs::trans_frame*>(app_.runtime().find_form(name_));
+  }
+  Master master(uint32_t recno) {
+    return read_master(app_.catalog(), app_.table_path("raw"), recno);
+  }
+  std::vector<std::string> lines_of(const std::string& table) {
+    return read_lines(app_.catalog(), app_.table_path(table));
+  }
+  std::string line_field(const std::string& field) {
+    auto v = frame().session().get(line_ + "." + field);
+    return v.ok() ? v->display() : "<" + v.status().to_string() + ">";
+  }
+  // Add, the item, the quantity, Save.
+  void add_line(ui::FormDriver& f, const std::string& item, const std::string& qty) {
+    f.click("cmdadd");
+    f.focus("tagnum1");
+    f.type(item + "{TAB}");
+    f.focus("rcvqty1");
+    f.type(qty + "{TAB}");
+    f.click("cmdadd");
+  }
+  // Edit, a new quantity, Save.
+  void change_qty(ui::FormDriver& f, const std::string& qty) {
+    f.click("cmdedit");
+    f.focus("rcvqty1");
+    f.type(qty + "{TAB}");
+    f.click("cmdadd");
+  }
+
+  data::Cursor& line_view() { return *frame().session().find(line_); }
+  // A line stored before the form opens.
+  uint32_t stored_line(const Vars& values) {
+    return app_.add("rsal", values);
+  }
+  void marker(const char* stem) {
+    ASSERT_TRUE(core::write_file_atomic(*core::posix_env(), app_.data_dir() + stem, "").ok());
+  }
+  std::vector<std::string> messages(Kind kind) {
+    std::vector<std::string> out;
+    for (const auto& m : app_.host().messages()) {
+      if (m.kind == kind) out.push_back(m.text);
+    }
+    return out;
+  }
+  std::string var(const char* name) {
+    auto v = app_.program().vars().get(name);
+    return v.ok() ? v->display() : "<missing>";
+  }
+
+  std::string name_;
+  std::string line_;
+  TempDir dir_;
+  AppFixture app_;
+};
 
 }  // namespace testing_support
