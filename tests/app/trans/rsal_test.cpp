@@ -16,6 +16,7 @@
 #include "platform/ui/headless_host.h"
 #include "platform/ui/keys.h"
 #include "tests/app/trans/trans_fixture.h"
+#include "tests/support/peer_process.h"
 
 namespace {
 
@@ -453,5 +454,50 @@ TEST_F(RsalTest, BrowseThatLeavesNoLineRemovesTheFilterAndAddsOne) {
   EXPECT_EQ(line("loc"), "L1        ");
   EXPECT_EQ(line("rcvdate"), "12/01/2026");
 }
+
+// --- a commit half of which fails ------------------------------------------------------
+
+// Another workstation holds a record past the retries of the postings and the commit.
+struct HeldCase {
+  const char* name;
+  const char* held;  // "raw" or "rsal": record 1 held
+  bool saved_first;  // a line of 5 on A is saved before the record is taken
+  const char* then;  // "add" (a line of 5 on A), "qty" (to 8), "delete"
+  std::string qtyhand;
+  std::vector<std::string> lines;
+};
+void PrintTo(const HeldCase& c, std::ostream* os) { *os << c.name; }
+
+class HeldRecordTest : public RsalTest, public ::testing::WithParamInterface<HeldCase> {};
+
+TEST_P(HeldRecordTest, NeitherLineNorMasterMovesAlone) {
+  const HeldCase& c = GetParam();
+  ui::FormDriver f = open();
+  if (c.saved_first) add_line(f, "a", "5");
+  testing_support::PeerProcess peer;
+  const std::string path = app_.table_path(c.held);
+  ASSERT_EQ(peer.send("table.open " + path + " shared"), "ok");
+  ASSERT_EQ(peer.send("table.lock_record " + path + " 1"), "ok");
+  const std::string then = c.then;
+  if (then == "delete") {
+    app_.host().answer_box(ui::Answer::kYes, std::string(libs::kDeleteQuestion));
+  }
+  app_.host().answer_box(ui::Answer::kOk, "Failed to update table: Record in use by another user");
+  if (then == "add") add_line(f, "a", "5");
+  if (then == "qty") change_qty(f, "8");
+  if (then == "delete") f.click("cmddelete");
+  EXPECT_EQ(master(1).qtyhand, c.qtyhand);
+  EXPECT_EQ(lines(), c.lines);
+  EXPECT_FALSE(form().EditMode);
+  EXPECT_EQ(peer.exit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeldRecordTest,
+    ::testing::Values(HeldCase{"SaveMasterHeld", "raw", false, "add", "20", {}},
+                      HeldCase{"SaveLineHeld", "rsal", true, "qty", "15", {"A/L1/5"}},
+                      HeldCase{"DeleteMasterHeld", "raw", true, "delete", "15", {"A/L1/5"}},
+                      HeldCase{"DeleteLineHeld", "rsal", true, "delete", "15", {"A/L1/5"}}),
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 }  // namespace
