@@ -307,24 +307,8 @@ void raw_master<Base>::attach_item_rules() {
 
 template <class Base>
 void raw_master<Base>::browse_raw() {
-  data::Cursor* c = raw();
-  if (c == nullptr) return;
-  const uint32_t before = c->recno();
-  if (options_.clear_end_file) this->EndFile = false;
-  if (!this->runtime().open_form(options_.browse_form).ok() || this->runtime().quitting()) return;
+  this->browse_screen(options_.browse_form, options_.clear_end_file);
   select_raw();
-  if (this->runtime().last_key() == ui::Key(ui::KeyCode::kEsc)) {
-    if (before >= 1 && before <= c->record_count()) (void)c->go_to(before);
-    this->NavRefresh();
-    return;
-  }
-  if (c->on_record()) {
-    this->edit_click();
-    this->add_click();
-    return;
-  }
-  (void)c->set_filter("");
-  this->add_click();
 }
 
 template class raw_master<libs::qmform>;

@@ -166,11 +166,27 @@ bool picker::choose() {
     stop_box(runtime(), st.message(), decl_.caption);
     return false;
   };
-  core::Result<core::Value> key = chosen(decl_.key.field);
-  if (!key.ok()) return failed(key.status());
-  if (core::Status st = write_target(target_, *key); !st.ok()) return failed(st);
+  const KeyInstead* instead = nullptr;
+  for (const KeyInstead& k : decl_.key.instead) {
+    if (k.test.matches(target_)) {
+      instead = &k;
+      break;
+    }
+  }
+  if (instead != nullptr) {
+    for (const auto& [variable, from] : instead->assigns) {
+      core::Result<core::Value> v = chosen(from);
+      if (!v.ok()) return failed(v.status());
+      const std::string& name = variable.empty() ? target_ : variable;
+      if (core::Status st = program().vars().set_or_create(name, *v); !st.ok()) return failed(st);
+    }
+  } else {
+    core::Result<core::Value> key = chosen(decl_.key.field);
+    if (!key.ok()) return failed(key.status());
+    if (core::Status st = write_target(target_, *key); !st.ok()) return failed(st);
+  }
   for (const FillRule& fill : decl_.fills) {
-    if (!exact(fill.target).matches(target_)) continue;
+    if (!(fill.test ? *fill.test : exact(fill.target)).matches(target_)) continue;
     const std::string alias = target_.substr(0, target_.find('.'));
     for (const auto& [to, from] : fill.copies) {
       core::Result<core::Value> v = chosen(from);
