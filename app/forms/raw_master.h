@@ -56,6 +56,8 @@
 #include "app/libs/quillmere.h"
 #include "app/libs/quillmere_frame.h"
 #include "platform/core/value.h"
+#include "platform/data/cursor.h"
+#include "platform/data/session.h"
 
 namespace forms {
 
@@ -75,6 +77,15 @@ struct RawMasterOptions {
   bool qtyedit = true;          // the marker qtyedit can make the quantity on hand editable
   bool text_boxes_only = true;  // F10 elsewhere shows kTextBoxFirst
 };
+
+// The vendor fill of the item forms: when `item_alias`'s current record has a vendor
+// number other than 0 and a blank vendor name, the vendor found in `vendors` (whose
+// order is supnum) by the number as 7-character right-aligned text gives the vendor
+// name (supnam), the phone (hphone) and the budget account (the first 18 characters of
+// account, whatever it held). True when a vendor was found; a refused write is
+// returned; the vendors' view may be left on another record.
+core::Result<bool> fill_vendor_from(data::Session& session, std::string_view item_alias,
+                                    data::Cursor& vendors);
 
 // The item's fields of the inventory master forms, placed by raw_item_layout(): on
 // page `page` of the form's page frame (0: on the form itself).
