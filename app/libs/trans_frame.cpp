@@ -406,13 +406,29 @@ void trans_frame::show_posting_failure(const core::Status& st) {
 bool trans_frame::commit_line() {
   data::Cursor* l = line();
   if (l == nullptr || !l->has_pending()) return true;
-  const core::Result<bool> deleted = l->deleted();
-  if (l->on_record() && deleted.ok() && *deleted) {
-    // A deletion is stored over whatever another user wrote, as the bar's commit does.
-    if (!l->commit_record(l->recno(), ui_)) return false;
-    if (!l->has_pending()) return true;
+  // Other workstations append lines too: their appends hold the header for a moment,
+  // which the commit waits for here, as the postings wait for their records.
+  table::Table& t = l->table();
+  const bool held = t.header_locked();
+  if (!held) {
+    const core::Status st = data::lock_retrying([&t] { return t.lock_header(); });
+    if (!st.ok()) {
+      show_posting_failure(st);
+      l->revert();
+      return false;
+    }
   }
-  return l->commit(ui_);
+  const bool stored = [&] {
+    const core::Result<bool> deleted = l->deleted();
+    if (l->on_record() && deleted.ok() && *deleted) {
+      // A deletion is stored over whatever another user wrote, as the bar's commit does.
+      if (!l->commit_record(l->recno(), ui_)) return false;
+      if (!l->has_pending()) return true;
+    }
+    return l->commit(ui_);
+  }();
+  if (!held) (void)t.unlock_header();
+  return stored;
 }
 
 bool trans_frame::commit_posted(bool line_first) {

@@ -500,4 +500,45 @@ INSTANTIATE_TEST_SUITE_P(
                       HeldCase{"DeleteLineHeld", "rsal", true, "delete", "15", {"A/L1/5"}}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
+// --- two workstations ------------------------------------------------------------------
+
+// The usage form of a second process (tests/app/trans/peer) over the same folder.
+class TwoWorkstationsTest : public RsalTest {
+ protected:
+  void SetUp() override { ASSERT_EQ(peer_.send("open " + app_.folder()), "ok"); }
+  void TearDown() override { EXPECT_EQ(peer_.send("exit"), "ok"); }
+  testing_support::PeerProcess peer_{INV_TRANS_PEER};
+};
+
+TEST_F(TwoWorkstationsTest, APostingBetweenLookupAndSaveCountsWithOurs) {
+  ui::FormDriver f = open();
+  f.click("cmdadd");
+  f.focus("tagnum1");
+  f.type("a{TAB}");
+  EXPECT_EQ(core::trim(f.text("qtyhand1")), "20.000");
+  ASSERT_EQ(peer_.send("usage a 3 1"), "ok");
+  f.focus("rcvqty1");
+  f.type("5{TAB}");
+  f.click("cmdadd");
+  const Master a = master(1);
+  EXPECT_EQ(a.qtyhand, "12");
+  EXPECT_EQ(a.sellqty, "18");
+  EXPECT_EQ(lines(), (std::vector<std::string>{"A/L1/3", "A/L1/5"}));
+  EXPECT_TRUE(messages(Kind::kBox).empty()) << "no overwrite question";
+}
+
+TEST_F(TwoWorkstationsTest, TwoHundredPostingsEachAllCount) {
+  constexpr int kEach = 200;
+  ui::FormDriver f = open();
+  ASSERT_EQ(peer_.start("usage a 1 " + std::to_string(kEach)), "");
+  for (int i = 0; i < kEach; ++i) add_line(f, "a", "1");
+  EXPECT_EQ(peer_.reply(), "ok");
+  const Master a = master(1);
+  EXPECT_EQ(a.qtyhand, std::to_string(20 - 2 * kEach));
+  EXPECT_EQ(a.sellqty, std::to_string(10 + 2 * kEach));
+  const std::vector<std::string> stored = lines();
+  EXPECT_EQ(stored.size(), static_cast<size_t>(2 * kEach));
+  EXPECT_EQ(std::count(stored.begin(), stored.end(), "A/L1/1"), 2 * kEach);
+}
+
 }  // namespace
