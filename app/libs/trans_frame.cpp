@@ -318,6 +318,27 @@ MasterPosting* trans_frame::post_to_record(std::string_view alias, uint32_t recn
   return &postings_.back();
 }
 
+void trans_frame::post_difference(const TakeBack& back, const PostLine& post) {
+  const core::Decimal r = line_number("rcvqty");
+  core::Decimal o = origqty;
+  const std::string item = line_text("tagnum");
+  const std::string loc = line_text("loc");
+  if (!core::text_equal(item, origtag) || !core::text_equal(loc, origloc)) {
+    if (MasterPosting* p = post_to_item(origtag, origloc)) back(*p, o);
+    o = core::Decimal();
+  }
+  if (MasterPosting* p = post_to_item(item, loc)) post(*p, r, o);
+  select_line();
+  savetot();
+}
+
+void trans_frame::fill_from_line(MasterPosting& posting) const {
+  posting.fill("supnum", line_value("supnum"))
+      .fill("acost", line_value("cost"))
+      .fill("cost", line_value("cost"))
+      .fill("units", line_value("units"));
+}
+
 core::Status trans_frame::apply(const MasterPosting& posting, std::vector<Applied>& applied) {
   INV_ASSIGN_OR_RETURN(data::Cursor * c, session().cursor(posting.alias()));
   table::Table& t = c->table();
