@@ -301,6 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
 // --- pop-ups and the item editor ---------------------------------------------------------
 
 TEST_F(RsalTest, F10OnTheItemAsksTheDispatcherForTheItemPicker) {
+  standin_for("forms/getraw");
   std::vector<std::string> seen;
   for (const char* picker : {"forms/getraw", "forms/getmatsi"}) {
     app_.host().when_opens(picker, ui::Script()
@@ -321,6 +322,23 @@ TEST_F(RsalTest, F10OnTheItemAsksTheDispatcherForTheItemPicker) {
   EXPECT_EQ(seen, (std::vector<std::string>{"forms/getraw rsal.tagnum",
                                             "forms/getmatsi rsal.tagnum"}));
   EXPECT_EQ(var("popfield1"), "rsal.tagnum");
+}
+
+TEST_F(RsalTest, TheItemPickerFillsTheLineFromTheChosenItem) {
+  app_.host().when_opens("forms/getraw", ui::Script().double_click_row("list", 1));
+  ui::FormDriver f = open();
+  f.click("cmdadd");
+  app_.runtime().handle_input([&] {
+    ASSERT_TRUE(frame().session().replace("rsal.loc", text("")).ok());
+  });
+  f.focus("tagnum1");
+  f.press("F10");
+  EXPECT_EQ(core::trim(line("tagnum")), "A");
+  EXPECT_EQ(core::trim(line("loc")), "L1");
+  EXPECT_EQ(line("cost"), "4.5");
+  EXPECT_EQ(line("supnum"), "12");
+  EXPECT_EQ(core::trim(line("units")), "EA");
+  EXPECT_EQ(core::trim(line("code")), "01-4410");
 }
 
 TEST_F(RsalTest, TheItemEditorWhileEditingPostsAndCommitsTheLineFirst) {

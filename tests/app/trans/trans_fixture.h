@@ -138,11 +138,15 @@ class TransFormTest : public ::testing::Test {
                     .vars()
                     .set_or_create("cfsysdate", core::Value::date(*core::Date::from_ymd(2026, 12, 1)))
                     .ok());
-    for (const char* name : {"forms/brsrsal", "forms/brsradj", "forms/rawa", "forms/getraw", "forms/getmatsi"}) {
-      app_.runtime().register_form(name, [this, name](ui::Runtime&) {
-        return std::make_unique<standin>(app_.program(), name);
-      });
+    for (const char* name : {"forms/brsrsal", "forms/brsradj", "forms/rawa", "forms/getmatsi"}) {
+      standin_for(name);
     }
+  }
+  // `name` opens a bare modal form in the caller's session in place of its own.
+  void standin_for(const char* name) {
+    app_.runtime().register_form(name, [this, name](ui::Runtime&) {
+      return std::make_unique<standin>(app_.program(), name);
+    });
   }
   ~TransFormTest() override {
     for (const std::string& f : app_.failures()) ADD_FAILURE() << "host: " << f;
