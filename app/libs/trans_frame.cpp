@@ -318,6 +318,27 @@ MasterPosting* trans_frame::post_to_record(std::string_view alias, uint32_t recn
   return &postings_.back();
 }
 
+void trans_frame::post_difference(const TakeBack& back, const PostLine& post) {
+  const core::Decimal r = line_number("rcvqty");
+  core::Decimal o = origqty;
+  const std::string item = line_text("tagnum");
+  const std::string loc = line_text("loc");
+  if (!core::text_equal(item, origtag) || !core::text_equal(loc, origloc)) {
+    if (MasterPosting* p = post_to_item(origtag, origloc)) back(*p, o);
+    o = core::Decimal();
+  }
+  if (MasterPosting* p = post_to_item(item, loc)) post(*p, r, o);
+  select_line();
+  savetot();
+}
+
+void trans_frame::fill_from_line(MasterPosting& posting) const {
+  posting.fill("supnum", line_value("supnum"))
+      .fill("acost", line_value("cost"))
+      .fill("cost", line_value("cost"))
+      .fill("units", line_value("units"));
+}
+
 core::Status trans_frame::apply(const MasterPosting& posting, std::vector<Applied>& applied) {
   INV_ASSIGN_OR_RETURN(data::Cursor * c, session().cursor(posting.alias()));
   table::Table& t = c->table();
@@ -406,13 +427,29 @@ void trans_frame::show_posting_failure(const core::Status& st) {
 bool trans_frame::commit_line() {
   data::Cursor* l = line();
   if (l == nullptr || !l->has_pending()) return true;
-  const core::Result<bool> deleted = l->deleted();
-  if (l->on_record() && deleted.ok() && *deleted) {
-    // A deletion is stored over whatever another user wrote, as the bar's commit does.
-    if (!l->commit_record(l->recno(), ui_)) return false;
-    if (!l->has_pending()) return true;
+  // Other workstations append lines too: their appends hold the header for a moment,
+  // which the commit waits for here, as the postings wait for their records.
+  table::Table& t = l->table();
+  const bool held = t.header_locked();
+  if (!held) {
+    const core::Status st = data::lock_retrying([&t] { return t.lock_header(); });
+    if (!st.ok()) {
+      show_posting_failure(st);
+      l->revert();
+      return false;
+    }
   }
-  return l->commit(ui_);
+  const bool stored = [&] {
+    const core::Result<bool> deleted = l->deleted();
+    if (l->on_record() && deleted.ok() && *deleted) {
+      // A deletion is stored over whatever another user wrote, as the bar's commit does.
+      if (!l->commit_record(l->recno(), ui_)) return false;
+      if (!l->has_pending()) return true;
+    }
+    return l->commit(ui_);
+  }();
+  if (!held) (void)t.unlock_header();
+  return stored;
 }
 
 bool trans_frame::commit_posted(bool line_first) {

@@ -53,6 +53,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -219,6 +220,19 @@ class trans_frame : public qmform {
   MasterPosting* post_to_item(std::string_view item, std::string_view loc);
   // The same for record `recno` of `alias`.
   MasterPosting* post_to_record(std::string_view alias, uint32_t recno);
+
+  // The common pattern of a posting method, with r the line's quantity and o origqty:
+  // when the line's item or location differs from origtag / origloc, `back` queues the
+  // take-back of o on the last-saved master record (when it exists) and o becomes 0;
+  // then `post` queues the line's posting on the master record of its item and
+  // location (when it exists); the line table is selected again and savetot() runs.
+  using TakeBack = std::function<void(MasterPosting&, const core::Decimal& o)>;
+  using PostLine =
+      std::function<void(MasterPosting&, const core::Decimal& r, const core::Decimal& o)>;
+  void post_difference(const TakeBack& back, const PostLine& post);
+  // Queues the fills of the master's empty vendor number, actual cost, cost and units
+  // from the line's vendor number, cost, cost and units.
+  void fill_from_line(MasterPosting& posting) const;
 
   // Commits the data context with the queued postings, in the order of the file
   // comment (`line_first` for a deletion). True when everything was stored.
