@@ -24,6 +24,7 @@ namespace {
 const std::set<std::string> kLanded = {"temp/hvljidx",  "forms/sysvarj", "temp/updhvlj",
                                        "temp/chkdata",  "forms/rinvloc", "forms/rawtype",
                                        "forms/rawcat",  "forms/rawsrce", "forms/raww",
+                                       "forms/rawroad",
                                        "forms/xlexport", "temp/selfiles"};
 
 using Outcome = temp::Outcome;
@@ -285,17 +286,17 @@ TEST_F(MenuTest, LandedModulesRunThemselvesNotAStandIn) {
 }
 
 TEST_F(MenuTest, AModuleRegisteredBeforeTheMenuReplacesItsStandIn) {
-  rt_.register_form("forms/rawroad", [](ui::Runtime& rt) {
-    auto form = std::make_unique<ui::Form>(rt, "forms/rawroad");
-    form->set_caption("the real road-inventory form");
+  rt_.register_form("forms/qmrxfer", [](ui::Runtime& rt) {
+    auto form = std::make_unique<ui::Form>(rt, "forms/qmrxfer");
+    form->set_caption("the real transfer form");
     return form;
   });
   int recalc_runs = 0;
   rt_.register_routine("temp/selraw", [&] { ++recalc_runs; });
   start();
-  choose({"Master Files", "Inventory Master File-Road Inventory Only"});
-  ASSERT_NE(rt_.find_form("forms/rawroad"), nullptr);
-  EXPECT_EQ(rt_.find_form("forms/rawroad")->caption(), "the real road-inventory form");
+  choose({"Maintenance", "Transfer Inventory"});
+  ASSERT_NE(rt_.find_form("forms/qmrxfer"), nullptr);
+  EXPECT_EQ(rt_.find_form("forms/qmrxfer")->caption(), "the real transfer form");
   choose({"Reports", "Inventory Master File Reports"});
   EXPECT_EQ(recalc_runs, 1);
 }
