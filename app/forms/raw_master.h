@@ -58,6 +58,8 @@
 #include "app/libs/quillmere.h"
 #include "app/libs/quillmere_frame.h"
 #include "platform/core/value.h"
+#include "platform/data/cursor.h"
+#include "platform/data/session.h"
 
 namespace forms {
 
@@ -78,6 +80,14 @@ struct RawMasterOptions {
   bool text_boxes_only = true;  // F10 elsewhere shows kTextBoxFirst
 };
 
+// The vendor fill of the item forms: when `item_alias`'s current record has a vendor
+// number other than 0 and a blank vendor name, the vendor found in `vendors` (whose
+// order is supnum) by the number as 7-character right-aligned text gives the vendor
+// name (supnam), the phone (hphone) and the budget account (the first 18 characters of
+// account, whatever it held). True when a vendor was found; a refused write is
+// returned; the vendors' view may be left on another record.
+core::Result<bool> fill_vendor_from(data::Session& session, std::string_view item_alias,
+                                    data::Cursor& vendors);
 // The options of the single-page forms over raw (forms/raw, forms/rawroad): their
 // dispatcher temp/rawpop, Browse leaving EndFile alone, the quantity on hand never
 // editable, F10 on any bound control.
