@@ -25,7 +25,8 @@ namespace {
 const std::set<std::string> kLanded = {"temp/hvljidx",  "forms/sysvarj", "temp/updhvlj",
                                        "temp/chkdata",  "forms/rinvloc", "forms/rawtype",
                                        "forms/rawcat",  "forms/rawsrce", "forms/raww",
-                                       "forms/xlexport", "temp/selfiles", "forms/name"};
+                                       "forms/xlexport", "temp/selfiles", "forms/name",
+                                       "forms/rawparts"};
 
 using Outcome = temp::Outcome;
 
