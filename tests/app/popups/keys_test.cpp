@@ -58,6 +58,8 @@ TEST_P(EntryKeyTest, TheKeyAsksForItsPopupOrNothing) {
   AppFixture app(env, "/run");
   app.install("rsal");
   app.add("rsal", {{"tagnum", text("A100")}});
+  app.install("raw");  // the item picker's table, with its tags
+  app.index("raw");
   libs::Program& program = app.program();
   if (c.routines) {
     app.runtime().key_bindings().set(ui::Key(ui::KeyCode::kF10), "temp/f10key");

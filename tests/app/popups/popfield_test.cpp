@@ -123,6 +123,8 @@ TEST(PopfieldTest, NestedCallsAndSortTwinsEachReadTheirOwnRequestsTarget) {
 TEST(PopfieldTest, ADispatcherCalledAloneServesPopfield1ForItsCall) {
   core::MemoryEnv env;
   AppFixture app(env, "/run");
+  app.install("raw");  // the item picker's table, with its tags
+  app.index("raw");
   libs::Program& program = app.program();
   ASSERT_TRUE(program.vars().declare_public("popfield1").ok());
   ASSERT_TRUE(program.vars().set_existing("popfield1", text("rsal.tagnum")).ok());

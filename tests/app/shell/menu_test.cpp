@@ -26,7 +26,7 @@ const std::set<std::string> kLanded = {"temp/hvljidx",  "forms/sysvarj", "temp/u
                                        "temp/chkdata",  "forms/rinvloc", "forms/rawtype",
                                        "forms/rawcat",  "forms/rawsrce", "forms/raww",
                                        "forms/xlexport", "temp/selfiles", "forms/name",
-                                       "forms/rawparts"};
+                                       "forms/rsal", "forms/makeord", "forms/rawparts"};
 
 using Outcome = temp::Outcome;
 
