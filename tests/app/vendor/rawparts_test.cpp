@@ -141,7 +141,9 @@ class RawpartsItemTest : public RawpartsTest, public ::testing::WithParamInterfa
 
 TEST_P(RawpartsItemTest, LeavingTheItemFillsFromItsFirstMasterRecordAndCommits) {
   const ItemCase& c = GetParam();
-  if (c.rightj) ASSERT_TRUE(core::write_file_atomic(env_, app_.data_dir() + "rightj", "").ok());
+  if (c.rightj) {
+    ASSERT_TRUE(core::write_file_atomic(env_, app_.data_dir() + "rightj", "").ok());
+  }
   ui::FormDriver f = open();
   f.click("cmdadd");
   f.type(c.typed + "{TAB}");
