@@ -79,6 +79,7 @@ struct PickerButton {
   std::string tag = {};   // kReorder: the tag the list takes
   std::string twin = {};  // kHandOver: the picker opened in this one's place
   std::function<void(picker&)> action = {};  // kAction
+  int width = 120;  // pixels
 };
 
 struct KeyRule {
