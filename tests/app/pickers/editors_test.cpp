@@ -307,6 +307,28 @@ TEST_F(EditorTest, F10SendsTheFocusedBindingToTheEditorsDispatcherButNotFromABut
   EXPECT_EQ(var("popfield1"), "raw2.acode");
 }
 
+TEST_F(EditorTest, EnteringABlankMaintenanceCodeAsksForItsPopupEachTime) {
+  std::vector<std::string> asked;
+  app_.runtime().register_routine("temp/vcodepop", [&] {
+    asked.push_back(app_.program().popup() != nullptr ? app_.program().popup()->target : "");
+  });
+  app_.host().when_opens("forms/raw2", ui::Script()
+                                           .focus("txtvcode")  // holds VA100
+                                           .then([](ui::Form& f) {
+                                             ASSERT_TRUE(static_cast<libs::form&>(f)
+                                                             .session()
+                                                             .replace("raw2.vcode", text(""))
+                                                             .ok());
+                                           })
+                                           .focus("txtdesc")
+                                           .focus("txtvcode")
+                                           .focus("txtdesc")
+                                           .focus("txtvcode")
+                                           .click("cmdrevert"));
+  pick("forms/getraw", "rsal.tagnum", ui::Script().right_click_row("list", 1).press("ESC"));
+  EXPECT_EQ(asked, (std::vector<std::string>{"raw2.vcode", "raw2.vcode"}));
+}
+
 class RightjEditorTest : public EditorTest {};
 
 TEST_F(RightjEditorTest, WithTheMarkerATypedItemIsRightJustified) {
