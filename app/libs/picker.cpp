@@ -235,9 +235,25 @@ bool picker::choose() {
     failed(st);
     return false;
   };
-  core::Result<core::Value> key = chosen(decl_.key.field);
-  if (!key.ok()) return fail(key.status());
-  if (core::Status st = write_target(target_, *key); !st.ok()) return fail(st);
+  const KeyInstead* instead = nullptr;
+  for (const KeyInstead& k : decl_.key.instead) {
+    if (k.test.matches(target_)) {
+      instead = &k;
+      break;
+    }
+  }
+  if (instead != nullptr) {
+    for (const auto& [variable, from] : instead->assigns) {
+      core::Result<core::Value> v = chosen(from);
+      if (!v.ok()) return fail(v.status());
+      const std::string& name = variable.empty() ? target_ : variable;
+      if (core::Status st = program().vars().set_or_create(name, *v); !st.ok()) return fail(st);
+    }
+  } else {
+    core::Result<core::Value> key = chosen(decl_.key.field);
+    if (!key.ok()) return fail(key.status());
+    if (core::Status st = write_target(target_, *key); !st.ok()) return fail(st);
+  }
   for (const FillRule& fill : decl_.fills) {
     if (!(fill.test ? *fill.test : exact(fill.target)).matches(target_)) continue;
     const std::string alias = target_.substr(0, target_.find('.'));

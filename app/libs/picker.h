@@ -25,11 +25,14 @@
 // picker's alias. The tables and the list close with the picker. A table that cannot
 // be opened, or a query that fails, is shown in a stop box and refuses the picker.
 //
-// Choosing (double click on a row, or choose()): the key rule writes the chosen row's
-// key field into the target: assigned to the variable of the target's name when the
-// target matches one of the key rule's variable tests, or when it holds no "." (a
-// name without an alias can only be a variable); otherwise the target is
-// "alias.field" and that field of the alias's current record is replaced. Then the
+// Choosing (double click on a row, or choose()): the first of the key rule's `instead`
+// entries whose test matches the target assigns its fields of the chosen row to its
+// variables ("" the target itself) and writes nothing else for the key; otherwise the
+// key rule writes the chosen row's key field into the target: assigned to the
+// variable of the target's name when the target matches one of the key rule's
+// variable tests, or when it holds no "." (a name without an alias can only be a
+// variable); otherwise the target is "alias.field" and that field of the alias's
+// current record is replaced. Then the
 // first fill rule whose target equals the pop-up target (exact(), or the rule's own
 // test) copies its fields of the chosen row into the same alias's current record,
 // then those of its copies_if_empty where the receiving field is empty (EMPTY(): blank
@@ -82,9 +85,17 @@ struct PickerButton {
   int width = 120;  // pixels
 };
 
+// Targets that take other fields than the key (file comment): (variable, field of the
+// chosen row) pairs, "" the target itself; none: the key is left to a fill rule.
+struct KeyInstead {
+  TargetTest test = {};
+  std::vector<std::pair<std::string, std::string>> assigns = {};
+};
+
 struct KeyRule {
   std::string field = {};                   // of the picker's table: the key written
   std::vector<TargetTest> variables = {};   // targets that name a variable
+  std::vector<KeyInstead> instead = {};     // tried before the rest, in order
 };
 
 struct FillRule {

@@ -147,6 +147,7 @@ TEST_P(DialogPlaceTest, TheFocusedControlDecidesAndTheFormRedrawsAfter) {
   core::MemoryEnv env;
   AppFixture app(env, "/run");
   app.install("name");
+  app.index("name");  // the vendor picker lists it by number
   libs::Program& program = app.program();
   ASSERT_TRUE(program.vars().declare_public("bsupnum").ok());
   ASSERT_TRUE(program.vars().set_existing("bsupnum", text("      0")).ok());

@@ -68,6 +68,8 @@ TEST(PopfieldTest, NestedCallsAndSortTwinsEachReadTheirOwnRequestsTarget) {
   app.install("rsal");
   app.add("rsal", {{"tagnum", text("A100")}, {"loc", text("")}});
   app.install("hvljpono");
+  app.install("name");  // the vendor picker of the inner call lists it
+  app.index("name");
   libs::Program& program = app.program();
   for (const auto& [name, decl] :
        {std::pair{"forms/getinvl", &by_code()}, std::pair{"forms/getinvl2", &by_name()}}) {
