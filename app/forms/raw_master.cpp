@@ -1,5 +1,6 @@
 #include "app/forms/raw_master.h"
 
+#include <cassert>
 #include <utility>
 
 #include "app/libs/messages.h"
@@ -159,7 +160,28 @@ std::vector<libs::ControlDecl> raw_item_controls(int page) {
   return c;
 }
 
+libs::ControlDecl raw_item_control(std::string_view name) {
+  for (libs::ControlDecl& d : raw_item_controls(0)) {
+    if (d.name != name) continue;
+    d.place = Place::kNewRow;
+    d.column = 0;
+    d.tab = 0;
+    d.gap = 0;
+    return d;
+  }
+  assert(false && "no such field on the item page");
+  return {};
+}
+
 const libs::LayoutSpec& raw_item_layout() { return kLayout; }
+
+RawMasterOptions single_page_options(std::string browse_form) {
+  return {.dispatcher = "temp/rawpop",
+          .browse_form = std::move(browse_form),
+          .clear_end_file = false,
+          .qtyedit = false,
+          .text_boxes_only = false};
+}
 
 template <class Base>
 raw_master<Base>::raw_master(libs::Program& program, std::string name, RawMasterOptions options)
@@ -244,12 +266,13 @@ void raw_master<Base>::popup(int request) {
     libs::transient(this->runtime(), std::string(kTextBoxFirst));
     return;
   }
+  if (focus->binding().empty()) return;
   this->request_popup(options_.dispatcher);
 }
 
 template <class Base>
 bool raw_master<Base>::unique_item(const std::string& item, const std::string& loc) {
-  data::Cursor* c = raw();
+  data::Cursor* c = raw_view();
   if (c == nullptr) return true;
   const core::Result<bool> held = this->session().exists_other(
       "raw", "rtag", text(core::pad_right(item, kItemWidth) + loc), c->recno());

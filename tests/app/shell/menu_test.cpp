@@ -26,7 +26,7 @@ const std::set<std::string> kLanded = {"temp/hvljidx",  "forms/sysvarj", "temp/u
                                        "temp/chkdata",  "forms/rinvloc", "forms/rawtype",
                                        "forms/rawcat",  "forms/rawsrce", "forms/raww",
                                        "forms/xlexport", "temp/selfiles", "forms/name",
-                                       "forms/makeord"};
+                                       "forms/rsal", "forms/makeord"};
 
 using Outcome = temp::Outcome;
 
