@@ -305,6 +305,40 @@ TEST_F(Makeord2Test, LeavingTheItemCellFillsTheRowFromTheMaster) {
       << "the location from cfinvloc on entering; NOW unchanged";
 }
 
+TEST_F(Makeord2Test, ItemIsRightJustifiedUnderTheMarker) {
+  item("              BOLT", "MAIN", {{"desc", text("BOLT 1/2")}});
+  ASSERT_TRUE(core::write_file_atomic(env_, app_.data_dir() + "rightj", "").ok());
+  open_selection();
+  std::string item_after, desc;
+  confirm(ui::Script()
+              .click_cell("grid1", 1, 2)
+              .type("BOLT")
+              .click_cell("grid1", 1, 3)
+              .then([&](ui::Form&) {
+                item_after = work().get("tagnum")->as_text();
+                desc = trimmed(*work().get("desc"));
+              })
+              .click("cmdcancel"));
+  EXPECT_EQ(item_after, "              BOLT");
+  EXPECT_EQ(desc, "BOLT 1/2");
+}
+
+TEST_F(Makeord2Test, SupplierNumberFillsNameAndPhone) {
+  open_selection();
+  std::string name, phone;
+  confirm(ui::Script()
+              .focus("txtsupnum")
+              .type("456")
+              .focus("txtsupname")
+              .then([&](ui::Form&) {
+                name = trimmed(*app_.program().vars().get("dsupname"));
+                phone = trimmed(*app_.program().vars().get("dphone"));
+              })
+              .click("cmdcancel"));
+  EXPECT_EQ(name, "ACME SUPPLY");
+  EXPECT_EQ(phone, "555-123-4567");
+}
+
 TEST_F(Makeord2Test, VendorAndBarCodeCells) {
   item("BOLT", "MAIN", {{"acost", num("0.5")}, {"desc", text("BOLT 1/2")}});
   app_.add("rawparts", {{"tagnum", text("BOLT")}, {"tagnum2", text("MFG-77")},
