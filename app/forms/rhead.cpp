@@ -19,7 +19,6 @@ namespace {
 using libs::Ctl;
 using libs::Place;
 
-constexpr size_t kVendorWidth = 7;
 constexpr std::string_view kVendorStatus = "Press F10 for Popup of Vendors";
 constexpr std::string_view kMoney = "999,999,999.99";
 
@@ -93,15 +92,8 @@ core::Status print_requisition(libs::Program& program, data::Session& session,
 
 namespace {
 
-const libs::LayoutSpec& layout() {
-  static const libs::LayoutSpec spec = {.top = 40,
-                                        .columns = {{16, 170, 190}, {470, 190, 664}},
-                                        .field_width = 140};
-  return spec;
-}
-
-const std::vector<libs::ControlDecl>& declaration() {
-  static const std::vector<libs::ControlDecl> c = {
+std::vector<libs::ControlDecl> declaration() {
+  return {
       {.name = "req1", .caption = "Garage Requisition:", .binding = "rhead.req", .width = 110,
        .status = "Press F10 to ASSIGN NEXT VALUE"},
       {.name = "date1", .caption = "Date:", .binding = "rhead.date", .width = 100, .column = 1,
@@ -132,7 +124,25 @@ const std::vector<libs::ControlDecl>& declaration() {
        .width = 620, .rows = 4},
       {.name = "pdffilename", .width = 300, .read_only = true, .tab_stop = false},
   };
-  return c;
+}
+
+const libs::TransFrameDecl& frame() {
+  static const libs::TransFrameDecl decl = {
+      .caption = "RHEAD",
+      .title = "Garage Requisition File",
+      .line = "rhead",
+      .tables = {{"name", "supnum"}, {"rhead", ""}, {"rord", "req"}, {"raw", "rtag"}},
+      .relations = {},
+      .controls = declaration(),
+      .layout = {.top = 40, .columns = {{16, 170, 190}, {470, 190, 664}}, .field_width = 140},
+      .browse_form = "forms/brsrhead",
+      .lookup = false,
+      .fills = {},
+      .item_editor = false,
+      .rightj = false,
+      .commit_on_exit = false,
+  };
+  return decl;
 }
 
 std::string text_of(const core::Value& v) {
@@ -141,43 +151,29 @@ std::string text_of(const core::Value& v) {
 
 }  // namespace
 
-rhead::rhead(libs::Program& program, std::string name) : qmform(program, std::move(name)) {
-  set_caption("RHEAD");
-  set_rect({0, 0, 900, 560});
-  Label1->set_caption("Garage Requisition File");
-  libs::place_controls(*this, declaration(), layout());
+rhead::rhead(libs::Program& program, std::string name)
+    : trans_frame(program, std::move(name), frame()) {
   if (ui::Control* pdf = find("pdffilename")) {
     pdf->set_visible(false);
     (void)pdf->set_value(core::Value::text(requisition_pdf_name(program)));
   }
-  origdate = core::Value::date(core::Date());
   if (ui::Control* req = find("req1")) req->on_valid = [this] { return requisition_left(); };
-  if (ui::Control* vendor = find("supnum1")) vendor->on_lost_focus = [this] { vendor_left(); };
   if (ui::Control* approver = find("empname1")) {
     approver->on_got_focus = [this] { approver_entered(); };
     approver->on_lost_focus = [this] { approver_left(); };
   }
   for (const char* d : {"date1", "appdate1"}) {
-    if (ui::Control* c = find(d)) c->on_lost_focus = [this, c] { origdate = c->value(); };
+    if (ui::Control* c = find(d)) {
+      c->on_lost_focus = [this, c] {
+        const core::Value v = c->value();
+        origdate = v.kind() == core::ValueKind::kDate ? v.as_date() : core::Date();
+      };
+    }
   }
-}
-
-core::Status rhead::open_tables() {
-  for (const auto& [table, order] : {std::pair{"name", "supnum"}, std::pair{"rord", "req"},
-                                     std::pair{"raw", "rtag"}, std::pair{"rhead", ""}}) {
-    data::UseOptions options;
-    options.order = order;
-    INV_RETURN_IF_ERROR(use_table(table, options).status());
-  }
-  return core::Status::Ok();
 }
 
 void rhead::positioncursor() {
   if (ui::Control* req = find("req1")) (void)set_focus(*req);
-}
-
-void rhead::popup(int request) {
-  request_popup(request == 1 ? "temp/hvljpop" : "temp/hvljpop2");
 }
 
 core::Value rhead::field(std::string_view name) {
@@ -198,23 +194,6 @@ bool rhead::requisition_left() {
   if (!*held) return true;
   libs::transient(runtime(), std::string(kDuplicateRequisition));
   return !EditMode;
-}
-
-void rhead::vendor_left() {
-  const core::Value number = field("supnum");
-  const core::Result<core::Decimal> d = number.to_decimal();
-  if (!d.ok() || d->is_zero()) return;
-  data::Cursor* vendors = session().find("name");
-  if (vendors != nullptr) {
-    const core::Result<bool> found =
-        vendors->seek(core::Value::text(core::pad_left(d->rounded(0).to_string(), kVendorWidth)));
-    if (found.ok() && *found) {
-      const core::Result<core::Value> name = vendors->get("supnam");
-      if (name.ok()) (void)session().replace("rhead.supname", *name);
-      refresh();
-    }
-  }
-  (void)session().select("rhead");
 }
 
 void rhead::approver_entered() {

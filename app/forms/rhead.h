@@ -2,11 +2,13 @@
 // the header of a requisition in `rhead`, and the printing of a requisition's approved
 // order lines through the layout `garreq` that its "Print Requisition" runs.
 //
-// Its own data context: name (order supnum), rhead (record order, the navigation
-// table), rord (order req), raw (order rtag), every table buffered by the record bar.
-// Saving or deleting a header posts nothing. Add focuses "Garage Requisition:" and
-// gives no field a default. While editing, F10 and F11 ask temp/hvljpop and
-// temp/hvljpop2 for the focused field's binding.
+// A form of the transaction entry frame (libs/trans_frame.h) with `rhead` as its line
+// table: its own data context of name (order supnum), rhead (record order), rord
+// (order req) and raw (order rtag), buffered; the frame's bar, browse return (the
+// browse screen forms/brsrhead) and pop-up keys (while editing, F10 and F11 ask
+// temp/hvljpop and temp/hvljpop2 for the focused field's binding). No look-up, no
+// item editor, no right-justification; saving or deleting a header posts nothing; Exit
+// is the bar's own. Add focuses "Garage Requisition:" and gives no field a default.
 //
 // Field rules:
 //   - Leaving "Garage Requisition:" with a number that another header holds (whole
@@ -14,11 +16,12 @@
 //     Number already exists" (waiting for a key); while editing the field keeps the
 //     focus.
 //   - Leaving "Vendor #:" with a number other than 0 found in `name` puts the vendor's
-//     name into "Vendor Name:".
+//     name into "Vendor Name:" (the frame's rule).
 //   - "Approved By:" entered blank takes the workstation user's login name
 //     (libs::Program::user_name); left not blank, it marks the requisition completed
 //     ("Completed:" Y) unless the data folder's marker `reqcomp` exists.
-//   - Leaving "Date:" or "Approval Date:" keeps the date in `origdate`.
+//   - Leaving "Date:" or "Approval Date:" keeps the date in `origdate` (never used as a
+//     default here).
 //
 // A right click on the form's surface, in any mode, offers "Display Order Records"
 // (gridpop1(1): temp/viewreq2, then the data context is committed, the bar's mode
@@ -31,7 +34,7 @@
 #include <string_view>
 
 #include "app/libs/program.h"
-#include "app/libs/quillmere.h"
+#include "app/libs/trans_frame.h"
 #include "platform/core/status.h"
 #include "platform/data/session.h"
 
@@ -71,14 +74,12 @@ core::Status requisition_pdf(libs::Program& program, data::Session& session,
 core::Status print_requisition(libs::Program& program, data::Session& session,
                                std::string_view where, std::string_view pdffile);
 
-class rhead : public libs::qmform {
+class rhead : public libs::trans_frame {
  public:
   rhead(libs::Program& program, std::string name);
 
   // The layout makepdf() runs; "" until a print sets it.
   std::string ReportFileName;
-  // The default date the date fields leave behind.
-  core::Value origdate;
 
   // Runs bar 1 or 2 of the right-click menu (class comment).
   void gridpop1(int bar);
@@ -87,14 +88,11 @@ class rhead : public libs::qmform {
   core::Status makepdf();
 
  protected:
-  core::Status open_tables() override;
   void positioncursor() override;
-  void popup(int request) override;
   void right_click(const ui::MouseEvent& ev) override;
 
  private:
   bool requisition_left();
-  void vendor_left();
   void approver_entered();
   void approver_left();
   core::Value field(std::string_view name);

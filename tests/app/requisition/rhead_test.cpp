@@ -64,6 +64,28 @@ TEST_F(RheadTest, OpensOnTheFirstHeaderAndAddFocusesTheNumberAlone) {
   EXPECT_EQ(header("stat"), "");
 }
 
+TEST_F(RheadTest, SaveAndDeleteTouchTheHeaderAlone) {
+  ui::FormDriver f = open();
+  f.click("cmdedit");
+  f.focus("comments1");
+  f.type("INV 55{TAB}");
+  f.click("cmdadd");  // Save
+  EXPECT_FALSE(form().EditMode);
+  EXPECT_EQ(stored(1, "comments"), "INV 55");
+  app_.host().answer_box(ui::Answer::kYes, std::string(libs::kDeleteQuestion));
+  f.click("cmddelete");
+  data::Session reader(app_.catalog());
+  for (const char* t : {"rhead", "rord", "raw"}) {
+    auto c = reader.use(app_.table_path(t));
+    ASSERT_TRUE(c.ok()) << t;
+    reader.set_hide_deleted(false);
+    ASSERT_TRUE((*c)->set_filter("DELETED()").ok());
+    EXPECT_EQ((*c)->row_count().value(), std::string(t) == "rhead" ? 1u : 0u) << t;
+  }
+  EXPECT_EQ(at("raw", 2, "qtyord"), "10") << "no posting";
+  EXPECT_EQ(header("req"), "") << "the next header";
+}
+
 struct NumberCase {
   const char* name;
   bool editing;
