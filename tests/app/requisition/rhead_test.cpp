@@ -8,6 +8,8 @@
 
 #include "app/forms/rhead.h"
 #include "platform/core/env.h"
+#include "platform/ui/browse.h"
+#include "platform/ui/grid.h"
 #include "platform/ui/headless_host.h"
 #include "tests/app/requisition/requisition_fixture.h"
 
@@ -165,6 +167,27 @@ INSTANTIATE_TEST_SUITE_P(Approvers, RheadApproverTest,
                                            ApproverCase{"Typed", false, "ADAMS", "ADAMS", "Y"},
                                            ApproverCase{"Marker", true, "", "jsmith", "N"}),
                          [](const auto& tp) { return std::string(tp.param.name); });
+
+TEST_F(RheadTest, F1InTheBrowseWindowShowsTheApprovedLinesAndWorksAgainAfterIt) {
+  ui::FormDriver f = open();
+  std::vector<std::vector<std::string>> seen;
+  const auto look = [&](ui::Form& view) {
+    std::vector<std::string> items;
+    ui::Grid& grid = static_cast<ui::BrowseWindow&>(view).grid();
+    for (int r = 1; r <= grid.row_count(); ++r) {
+      items.emplace_back(core::trim(grid.cell_text(r, *grid.columns().front())));
+    }
+    seen.push_back(items);
+  };
+  for (int i = 0; i < 2; ++i) app_.host().when_opens("temp/viewreqo", ui::Script().then(look).press("ESC"));
+  // In number order the header without a number comes first; R-200 is the second row.
+  app_.host().when_opens("browse", ui::Script().click_cell("grid", 2).press("F1").press("F1").press("ESC"));
+  app_.host().when_opens("forms/brsrhead", ui::Script().click("cmdcont"));
+  f.click("cmdbrowse");
+  ASSERT_EQ(seen.size(), 2u) << "F1 a second time opens the view again";
+  for (const auto& items : seen) EXPECT_EQ(items, (std::vector<std::string>{"A100", "C300"}));
+  EXPECT_EQ(header("req"), "R-200") << "Esc: the header shown before";
+}
 
 TEST_F(RheadTest, DisplayOrderRecordsApprovesAndCommitsWithoutChangingTheMode) {
   ui::FormDriver f = open();
