@@ -9,7 +9,7 @@ namespace forms {
 
 namespace {
 
-constexpr const char* kItemStatus = "Press F10 for Popup of Inventory Items";
+constexpr const char* kItemStatus = libs::kItemBoundStatus;
 
 core::Value num(const char* text) { return core::Value::number(*core::Decimal::parse(text)); }
 

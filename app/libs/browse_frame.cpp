@@ -6,6 +6,7 @@
 
 #include "app/libs/dfilter.h"
 #include "app/libs/layout.h"
+#include "app/libs/lz.h"
 #include "app/libs/messages.h"
 #include "platform/core/date.h"
 #include "platform/core/decimal.h"
@@ -99,6 +100,46 @@ core::Result<expr::NodePtr> bound_term(const BoundDecl& b, const core::Value& va
 }
 
 core::Result<expr::NodePtr> fixed_term(const std::string& text) { return expr::parse(text); }
+
+// The digits of a whole-number mask ("9999999" -> 7); 0 for a mask with decimals.
+int whole_digits(std::string_view mask) {
+  if (mask.find('.') != std::string_view::npos) return 0;
+  return static_cast<int>(std::count(mask.begin(), mask.end(), '9'));
+}
+
+core::Result<std::string> lz_int(int64_t n, int width) {
+  return lz(core::Decimal::from_int(n), width, 0);
+}
+
+// The text of one bound term with its literal written through lz (see lz_literals).
+core::Result<std::string> bound_term_text(const BoundDecl& b, const core::Value& value,
+                                          bool is_to) {
+  const std::string op = is_to ? " <= " : " >= ";
+  switch (b.kind) {
+    case BoundKind::kText: {
+      INV_ASSIGN_OR_RETURN(const expr::NodePtr term, bound_term(b, value, is_to));
+      return expr::print(*term);
+    }
+    case BoundKind::kNumber: {
+      const int width = whole_digits(b.mask);
+      INV_ASSIGN_OR_RETURN(const core::Decimal d, value.to_decimal());
+      if (width == 0) {
+        INV_ASSIGN_OR_RETURN(const expr::NodePtr term, bound_term(b, value, is_to));
+        return expr::print(*term);
+      }
+      INV_ASSIGN_OR_RETURN(const std::string digits, lz(d, width, 0));
+      return b.field + op + digits;
+    }
+    case BoundKind::kDate: {
+      const core::Date date = value.as_date();
+      INV_ASSIGN_OR_RETURN(const std::string y, lz_int(date.year(), 4));
+      INV_ASSIGN_OR_RETURN(const std::string m, lz_int(date.month(), 2));
+      INV_ASSIGN_OR_RETURN(const std::string d, lz_int(date.day(), 2));
+      return b.field + op + "{^" + y + "-" + m + "-" + d + "}";
+    }
+  }
+  return core::Status::InvalidArgument("unknown bound kind");
+}
 
 }  // namespace
 
@@ -206,7 +247,7 @@ void browse_frame::build() {
     for (const std::string* v : {&b.from, &b.to}) {
       ui::Control* c = find(*v);
       if (!b.status.empty()) c->set_status_text(b.status);
-      if (!b.justify_marker.empty()) {
+      if (!b.justify_marker.empty() || b.justify_always) {
         c->on_lost_focus = [this, &b, name = *v] { justify(b, name); };
       }
     }
@@ -272,10 +313,12 @@ void browse_frame::justify(const BoundDecl& bound, const std::string& variable) 
   const std::string text = v.as_text();
   const std::string_view kept = core::trim_right(text);
   if (kept.empty()) return;
-  const core::Result<std::string> marker =
-      program().host_path(program().text_var("cfsysdrv") + program().text_var("cfsysdir") +
-                          program().text_var("cfi") + bound.justify_marker);
-  if (!marker.ok() || !core::find_file(program().env(), *marker).ok()) return;
+  if (!bound.justify_always) {
+    const core::Result<std::string> marker =
+        program().host_path(program().text_var("cfsysdrv") + program().text_var("cfsysdir") +
+                            program().text_var("cfi") + bound.justify_marker);
+    if (!marker.ok() || !core::find_file(program().env(), *marker).ok()) return;
+  }
   const size_t width = std::max(text.size(), static_cast<size_t>(bound.length));
   std::string justified(width - kept.size(), ' ');
   justified += kept;
@@ -283,12 +326,7 @@ void browse_frame::justify(const BoundDecl& bound, const std::string& variable) 
   refresh();
 }
 
-core::Result<expr::NodePtr> browse_frame::new_filter() const {
-  std::vector<expr::NodePtr> parts;
-  if (!decl_.base.empty()) {
-    INV_ASSIGN_OR_RETURN(expr::NodePtr base, fixed_term(decl_.base));
-    parts.push_back(std::move(base));
-  }
+std::vector<std::pair<const BoundDecl*, bool>> browse_frame::limiting_bounds() const {
   std::vector<std::pair<const BoundDecl*, bool>> order;  // bound, is To
   if (decl_.term_order.empty()) {
     for (const BoundDecl& b : decl_.bounds) {
@@ -303,10 +341,26 @@ core::Result<expr::NodePtr> browse_frame::new_filter() const {
       }
     }
   }
-  for (const auto& [b, is_to] : order) {
-    const core::Value value = var(is_to ? b->to : b->from);
-    if (no_limit(*b, value, is_to ? to_default(*b) : from_default(*b), is_to)) continue;
-    INV_ASSIGN_OR_RETURN(expr::NodePtr term, bound_term(*b, value, is_to));
+  std::erase_if(order, [this](const std::pair<const BoundDecl*, bool>& e) {
+    const auto& [b, is_to] = e;
+    return no_limit(*b, var(is_to ? b->to : b->from), is_to ? to_default(*b) : from_default(*b),
+                    is_to);
+  });
+  return order;
+}
+
+core::Result<expr::NodePtr> browse_frame::new_filter() const {
+  if (decl_.lz_literals) {
+    INV_ASSIGN_OR_RETURN(const std::string text, new_filter_text());
+    return expr::parse(text);
+  }
+  std::vector<expr::NodePtr> parts;
+  if (!decl_.base.empty()) {
+    INV_ASSIGN_OR_RETURN(expr::NodePtr base, fixed_term(decl_.base));
+    parts.push_back(std::move(base));
+  }
+  for (const auto& [b, is_to] : limiting_bounds()) {
+    INV_ASSIGN_OR_RETURN(expr::NodePtr term, bound_term(*b, var(is_to ? b->to : b->from), is_to));
     parts.push_back(std::move(term));
   }
   for (const ChoiceDecl& c : decl_.choices) {
@@ -319,6 +373,33 @@ core::Result<expr::NodePtr> browse_frame::new_filter() const {
     }
   }
   return expr::filter::all_of(std::move(parts));
+}
+
+core::Result<std::string> browse_frame::new_filter_text() const {
+  if (!decl_.lz_literals) {
+    INV_ASSIGN_OR_RETURN(const expr::NodePtr tree, new_filter());
+    return expr::print(*tree);
+  }
+  std::vector<std::string> parts;
+  if (!decl_.base.empty()) parts.push_back(decl_.base);
+  for (const auto& [b, is_to] : limiting_bounds()) {
+    INV_ASSIGN_OR_RETURN(std::string term,
+                         bound_term_text(*b, var(is_to ? b->to : b->from), is_to));
+    parts.push_back(std::move(term));
+  }
+  for (const ChoiceDecl& c : decl_.choices) {
+    const std::string value = choice(c.variable);
+    for (const auto& [item, text] : c.terms) {
+      if (item == value && !text.empty()) parts.push_back(text);
+    }
+  }
+  if (parts.empty()) return std::string(".T.");
+  std::string out;
+  for (const std::string& p : parts) {
+    if (!out.empty()) out += " .AND. ";
+    out += p;
+  }
+  return out;
 }
 
 data::Cursor* browse_frame::table() const {
@@ -335,9 +416,9 @@ void browse_frame::new_filter_click() {
     if (item == sort) tag = t;
   }
   core::Status s = c->set_order(tag);
-  core::Result<expr::NodePtr> filter = new_filter();
+  core::Result<std::string> filter = new_filter_text();
   if (s.ok()) s = filter.status();
-  if (s.ok()) s = c->set_filter(expr::print(**filter));
+  if (s.ok()) s = c->set_filter(*filter);
   if (s.ok()) s = c->top();
   browse_or_report(s);
 }

@@ -13,7 +13,8 @@
 //            run has not registered does nothing, and neither does a request without one.
 //   leaving  a bound declared with a justify marker is right-justified in its width
 //            (its trailing blanks move to the front) when the marker exists under
-//            cfsysdrv + cfsysdir + cfi and the bound is not blank; the screen redraws.
+//            cfsysdrv + cfsysdir + cfi and the bound is not blank (one declared
+//            justify_always whether or not a marker exists); the screen redraws.
 //   "Browse/New Filter"  removes the view's filter, sets the order of the sort choice,
 //            sets the filter new_filter() builds, goes to the first record that passes
 //            and runs the browse.
@@ -44,6 +45,10 @@
 //   number  field >= / <= the bound's exact decimal;
 //   date    field >= / <= the bound (an empty date comes before every date); an empty
 //           To date is no limit, like its default.
+// With lz_literals the same terms are written as text: a vendor bound of 5 in a
+// "9999999" mask is `supnum >= 0000005`, a date `rcvdate <= {^2024-03-07}`; texts keep
+// the printer's quoting, so every character typed into a bound, quotes included, is
+// compared as itself.
 //
 // See README.md "A browse selection screen" for a worked declaration.
 #pragma once
@@ -65,6 +70,7 @@ namespace libs {
 
 inline constexpr std::string_view kBrowseTitle = "Browse Form Selection Screen";
 inline constexpr std::string_view kMustBeYesOrNo = "Must be Y or N";
+inline constexpr char kItemBoundStatus[] = "Press F10 for Popup of Inventory Items";
 
 enum class BoundKind { kText, kNumber, kDate };
 
@@ -83,6 +89,7 @@ struct BoundDecl {
   core::Value to_default = {};
   std::string status = {};          // status-bar text of both fields
   std::string justify_marker = {};  // "rightj": right-justified on leaving under it
+  bool justify_always = false;      // right-justified on leaving, with no marker
   bool upper = true;                // text: typed letters become capitals
 };
 
@@ -137,6 +144,10 @@ struct BrowseScreenDecl {
   // order, From before To.
   std::vector<std::string> term_order = {};
   std::string base = {};          // the first term of every new filter (fixed text)
+  // The bound terms' literals as text: numbers through lz in their mask's width, dates
+  // as {^YYYY-MM-DD} with month and day through lz, texts quoted by the expression
+  // printer. Otherwise the filter is the printed tree of literal values.
+  bool lz_literals = false;
   std::string clear_filter = {};  // the filter "Browse/Clear Filter" sets; "" none
   SortDecl sort = {};
   std::string edit_variable = {};  // "Allow Editing in Browse Window?" (Yes / No, No)
@@ -177,6 +188,9 @@ class browse_frame : public rptform {
   // comment); kSyntax for a declaration whose fixed terms do not parse, a failure of
   // the builder for a value without literal form.
   core::Result<expr::NodePtr> new_filter() const;
+  // The text a new filter sets on the view: with lz_literals the terms' texts joined
+  // by .AND. (a failure of lz for a value out of its width), else new_filter() printed.
+  core::Result<std::string> new_filter_text() const;
 
   // A variable's value; null when it does not exist.
   core::Value var(std::string_view name) const;
@@ -195,6 +209,8 @@ class browse_frame : public rptform {
  private:
   void build();
   void justify(const BoundDecl& bound, const std::string& variable);
+  // The bound values that differ from their defaults, in term order: bound, is To.
+  std::vector<std::pair<const BoundDecl*, bool>> limiting_bounds() const;
   // Runs the browse over the screen's table and closes the screen.
   void run_browse();
   // run_browse() after the table was prepared, else the failure reported and the

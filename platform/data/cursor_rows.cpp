@@ -4,6 +4,7 @@
 
 #include "platform/data/cursor_internal.h"
 #include "platform/data/session.h"
+#include "platform/data/tag_range.h"
 #include "platform/data/tag_walk.h"
 
 namespace data {
@@ -66,8 +67,18 @@ core::Status Cursor::build_rows() {
     INV_ASSIGN_OR_RETURN(const std::string_view bytes, scanner.record(r));
     return visible(r, bytes, nullptr);
   };
+  const auto bytes = [&](uint32_t r) -> core::Result<std::string_view> {
+    const auto it = pending_.find(r);
+    if (it != pending_.end()) {
+      return std::string_view(it->second.current);
+    }
+    return scanner.record(r);
+  };
 
-  if (walk_ == nullptr) {
+  INV_ASSIGN_OR_RETURN(std::optional<std::vector<uint32_t>> answered, answered_rows(pass, bytes));
+  if (answered) {
+    rows->recnos = std::move(*answered);
+  } else if (walk_ == nullptr) {
     for (uint32_t r = 1; r <= record_count(); ++r) {
       if (!exists(r)) {
         continue;
@@ -114,6 +125,110 @@ core::Status Cursor::build_rows() {
   rows->hide_deleted = session_.environment().hide_deleted;
   rows_ = std::move(rows);
   return core::Status::Ok();
+}
+
+core::Result<std::optional<std::vector<TagEntry>>> Cursor::range_entries(
+    std::string_view tag, const std::optional<std::string>& low,
+    const std::optional<std::string>& high, size_t room) {
+  INV_ASSIGN_OR_RETURN(std::unique_ptr<TagWalk> walk, TagWalk::open(*table_, tag));
+  INV_ASSIGN_OR_RETURN(std::vector<TagEntry> overlay, overlay_entries(walk->tag()));
+  walk->set_overlay(std::move(overlay), shadowed_records(),
+                    append_high_ != 0 ? append_base_ : UINT32_MAX);
+  std::vector<TagEntry> out;
+  bool on = false;
+  if (low) {
+    INV_ASSIGN_OR_RETURN(const bool hit, walk->seek(*low, false));
+    (void)hit;
+    on = walk->on_entry();
+  } else {
+    INV_ASSIGN_OR_RETURN(on, walk->first());
+  }
+  while (on && (!high || walk->entry().key <= *high)) {
+    if (out.size() == room) {
+      return std::optional<std::vector<TagEntry>>();
+    }
+    out.push_back(walk->entry());
+    INV_ASSIGN_OR_RETURN(on, walk->next());
+  }
+  return std::optional<std::vector<TagEntry>>(std::move(out));
+}
+
+core::Result<std::optional<std::vector<uint32_t>>> Cursor::answered_rows(const RowTest& pass,
+                                                                         const RowBytes& bytes) {
+  using Answer = std::optional<std::vector<uint32_t>>;
+  if (filter_expr_ == nullptr || nulls_ != nullptr) {
+    return Answer();
+  }
+  if (index_ == nullptr) {
+    index_ = table::StructuralIndex::of(*table_);
+  }
+  if (index_ == nullptr || !index_->status().ok()) {
+    return Answer();
+  }
+  // The narrowest range; the order's own tag wins a tie, as it needs no sort.
+  std::optional<std::vector<TagEntry>> best;
+  std::string best_tag;
+  for (const KeyRange& r : key_ranges(filter_expr_->tree(), *index_)) {
+    const size_t room = best ? best->size() : record_count() / 2;
+    INV_ASSIGN_OR_RETURN(std::optional<std::vector<TagEntry>> entries,
+                         range_entries(r.tag, r.low, r.high, room));
+    if (entries && (!best || entries->size() < best->size() || r.tag == order_)) {
+      best = std::move(entries);
+      best_tag = r.tag;
+    }
+  }
+  if (!best) {
+    return Answer();
+  }
+  // Test the records in record-number order, so that the table is read forwards.
+  std::vector<uint32_t> passed;
+  passed.reserve(best->size());
+  for (const TagEntry& e : *best) {
+    passed.push_back(e.recno);
+  }
+  std::sort(passed.begin(), passed.end());
+  passed.erase(std::unique(passed.begin(), passed.end()), passed.end());
+  std::erase_if(passed, [&](uint32_t r) { return !exists(r); });
+  std::vector<uint32_t> kept;
+  kept.reserve(passed.size());
+  for (const uint32_t r : passed) {
+    INV_ASSIGN_OR_RETURN(const bool ok, pass(r));
+    if (ok) {
+      kept.push_back(r);
+    }
+  }
+  if (order_.empty()) {
+    return Answer(std::move(kept));
+  }
+  std::vector<uint32_t> out;
+  out.reserve(kept.size());
+  if (best_tag == order_) {
+    for (const TagEntry& e : *best) {
+      if (std::binary_search(kept.begin(), kept.end(), e.recno)) {
+        out.push_back(e.recno);
+      }
+    }
+    return Answer(std::move(out));
+  }
+  std::vector<TagEntry> keyed;
+  keyed.reserve(kept.size());
+  for (const uint32_t r : kept) {
+    INV_ASSIGN_OR_RETURN(const std::string_view record, bytes(r));
+    INV_ASSIGN_OR_RETURN(std::optional<std::string> key, tag_key(order_, record, r));
+    if (key) {
+      keyed.push_back({std::move(*key), r});
+    }
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const TagEntry& a, const TagEntry& b) {
+    return a.key != b.key ? a.key < b.key : a.recno < b.recno;
+  });
+  if (walk_ != nullptr && walk_->descending()) {
+    std::reverse(keyed.begin(), keyed.end());
+  }
+  for (const TagEntry& e : keyed) {
+    out.push_back(e.recno);
+  }
+  return Answer(std::move(out));
 }
 
 core::Result<size_t> Cursor::row_count() {

@@ -1,6 +1,6 @@
-#include "app/temp/lz.h"
+#include "app/libs/lz.h"
 
-namespace temp {
+namespace libs {
 
 core::Result<std::string> lz(const core::Decimal& in, int num, int decimal) {
   if (num < 1) {
@@ -52,4 +52,4 @@ core::Result<core::Decimal> lz_value(std::string_view digits, int decimal) {
   return core::Decimal::from_units(units, decimal);
 }
 
-}  // namespace temp
+}  // namespace libs
