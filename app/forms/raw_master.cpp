@@ -1,5 +1,6 @@
 #include "app/forms/raw_master.h"
 
+#include <cassert>
 #include <utility>
 
 #include "app/libs/messages.h"
@@ -52,6 +53,29 @@ bool is_zero(const core::Value& v) {
 }
 
 }  // namespace
+
+core::Result<bool> fill_vendor_from(data::Session& session, std::string_view item_alias,
+                                    data::Cursor& vendors) {
+  const std::string prefix = std::string(item_alias) + ".";
+  const auto item = [&](std::string_view f) {
+    const core::Result<core::Value> v = session.get(prefix + std::string(f));
+    return v.ok() ? *v : core::Value::text("");
+  };
+  const core::Value number = item("supnum");
+  if (!core::trim(text_of(item("supname"))).empty() || is_zero(number)) return false;
+  const core::Result<std::string> key = number.as_number().format_field(kVendorWidth, 0);
+  if (!key.ok()) return false;
+  INV_ASSIGN_OR_RETURN(const bool found, vendors.seek(text(*key)));
+  if (!found) return false;
+  const auto from = [&vendors](std::string_view f) {
+    const core::Result<core::Value> v = vendors.get(f);
+    return v.ok() ? text_of(*v) : std::string();
+  };
+  INV_RETURN_IF_ERROR(session.replace(prefix + "supname", text(from("supnam"))));
+  INV_RETURN_IF_ERROR(session.replace(prefix + "phone", text(from("hphone"))));
+  INV_RETURN_IF_ERROR(session.replace(prefix + "code", text(from("account").substr(0, kAccountWidth))));
+  return true;
+}
 
 std::vector<libs::ControlDecl> raw_item_controls(int page) {
   std::vector<libs::ControlDecl> c = {
@@ -136,7 +160,28 @@ std::vector<libs::ControlDecl> raw_item_controls(int page) {
   return c;
 }
 
+libs::ControlDecl raw_item_control(std::string_view name) {
+  for (libs::ControlDecl& d : raw_item_controls(0)) {
+    if (d.name != name) continue;
+    d.place = Place::kNewRow;
+    d.column = 0;
+    d.tab = 0;
+    d.gap = 0;
+    return d;
+  }
+  assert(false && "no such field on the item page");
+  return {};
+}
+
 const libs::LayoutSpec& raw_item_layout() { return kLayout; }
+
+RawMasterOptions single_page_options(std::string browse_form) {
+  return {.dispatcher = "temp/rawpop",
+          .browse_form = std::move(browse_form),
+          .clear_end_file = false,
+          .qtyedit = false,
+          .text_boxes_only = false};
+}
 
 template <class Base>
 raw_master<Base>::raw_master(libs::Program& program, std::string name, RawMasterOptions options)
@@ -221,12 +266,13 @@ void raw_master<Base>::popup(int request) {
     libs::transient(this->runtime(), std::string(kTextBoxFirst));
     return;
   }
+  if (focus->binding().empty()) return;
   this->request_popup(options_.dispatcher);
 }
 
 template <class Base>
 bool raw_master<Base>::unique_item(const std::string& item, const std::string& loc) {
-  data::Cursor* c = raw();
+  data::Cursor* c = raw_view();
   if (c == nullptr) return true;
   const core::Result<bool> held = this->session().exists_other(
       "raw", "rtag", text(core::pad_right(item, kItemWidth) + loc), c->recno());
@@ -245,23 +291,11 @@ bool raw_master<Base>::unique_item(const std::string& item, const std::string& l
 
 template <class Base>
 void raw_master<Base>::fill_vendor() {
-  const core::Value number = field("supnum");
-  if (!core::trim(text_of(field("supname"))).empty() || is_zero(number)) return;
   data::Cursor* vendors = this->session().find("name");
   if (vendors == nullptr) return;
-  const core::Result<std::string> key = number.as_number().format_field(kVendorWidth, 0);
-  if (!key.ok()) return;
-  const core::Result<bool> found = vendors->seek(text(*key));
-  if (found.ok() && *found) {
-    const auto from = [vendors](std::string_view f) {
-      const core::Result<core::Value> v = vendors->get(f);
-      return v.ok() ? text_of(*v) : std::string();
-    };
-    put("raw.supname", text(from("supnam")));
-    put("raw.phone", text(from("hphone")));
-    put("raw.code", text(from("account").substr(0, kAccountWidth)));
-    this->refresh();
-  }
+  const core::Result<bool> found = fill_vendor_from(this->session(), "raw", *vendors);
+  if (!found.ok()) libs::stop_box(this->runtime(), found.status().message());
+  if (found.ok() && *found) this->refresh();
   select_raw();
 }
 
@@ -307,24 +341,8 @@ void raw_master<Base>::attach_item_rules() {
 
 template <class Base>
 void raw_master<Base>::browse_raw() {
-  data::Cursor* c = raw();
-  if (c == nullptr) return;
-  const uint32_t before = c->recno();
-  if (options_.clear_end_file) this->EndFile = false;
-  if (!this->runtime().open_form(options_.browse_form).ok() || this->runtime().quitting()) return;
+  this->browse_screen(options_.browse_form, options_.clear_end_file);
   select_raw();
-  if (this->runtime().last_key() == ui::Key(ui::KeyCode::kEsc)) {
-    if (before >= 1 && before <= c->record_count()) (void)c->go_to(before);
-    this->NavRefresh();
-    return;
-  }
-  if (c->on_record()) {
-    this->edit_click();
-    this->add_click();
-    return;
-  }
-  (void)c->set_filter("");
-  this->add_click();
 }
 
 template class raw_master<libs::qmform>;

@@ -37,8 +37,8 @@
 //   - F10 while the bar is editing (Browse disabled): the focused text box's binding,
 //     or the binding of the grid column at the grid's active position (15 blanks when
 //     none), goes to the form's dispatcher. Any other control: kTextBoxFirst when the
-//     form offers pop-ups on text boxes only, else its binding goes too (a button:
-//     nothing). F11 does nothing.
+//     form offers pop-ups on text boxes only, else its binding goes too (a control
+//     without one, such as a button: nothing). F11 does nothing.
 //   - Browse: the browse screen opens modally in the form's session; left other than
 //     with Esc on a record, the bar's Edit and Save run (the record shown, the
 //     browse's changes committed); left other than with Esc past the records, raw's
@@ -56,6 +56,8 @@
 #include "app/libs/quillmere.h"
 #include "app/libs/quillmere_frame.h"
 #include "platform/core/value.h"
+#include "platform/data/cursor.h"
+#include "platform/data/session.h"
 
 namespace forms {
 
@@ -76,9 +78,26 @@ struct RawMasterOptions {
   bool text_boxes_only = true;  // F10 elsewhere shows kTextBoxFirst
 };
 
+// The vendor fill of the item forms: when `item_alias`'s current record has a vendor
+// number other than 0 and a blank vendor name, the vendor found in `vendors` (whose
+// order is supnum) by the number as 7-character right-aligned text gives the vendor
+// name (supnam), the phone (hphone) and the budget account (the first 18 characters of
+// account, whatever it held). True when a vendor was found; a refused write is
+// returned; the vendors' view may be left on another record.
+core::Result<bool> fill_vendor_from(data::Session& session, std::string_view item_alias,
+                                    data::Cursor& vendors);
+// The options of the single-page forms over raw (forms/raw, forms/rawroad): their
+// dispatcher temp/rawpop, Browse leaving EndFile alone, the quantity on hand never
+// editable, F10 on any bound control.
+RawMasterOptions single_page_options(std::string browse_form);
+
 // The item's fields of the inventory master forms, placed by raw_item_layout(): on
 // page `page` of the form's page frame (0: on the form itself).
 std::vector<libs::ControlDecl> raw_item_controls(int page);
+// One of them by name ("txtacost"), for a form that places the fields its own way:
+// its caption, binding, width, entry pattern and status text, in a new row of column 0
+// with the tab order of its declaration. An unknown name is a programmer's error.
+libs::ControlDecl raw_item_control(std::string_view name);
 const libs::LayoutSpec& raw_item_layout();
 
 template <class Base>
@@ -101,17 +120,17 @@ class raw_master : public Base {
   void attach_item_rules();
   void browse_raw();
 
-  data::Cursor* raw() const { return this->session().find("raw"); }
+  data::Cursor* raw_view() const { return this->session().find("raw"); }
   // raw's field of the current record; its blank value when it cannot be read.
   core::Value field(std::string_view name) const;
   void select_raw();
+  // Replaces `field_name` of the form's current record; a refusal (a value that does
+  // not fit, a field the table lacks) is shown in a stop box.
+  void put(std::string_view field_name, const core::Value& value);
 
  private:
   bool unique_item(const std::string& item, const std::string& loc);
   void fill_vendor();
-  // Replaces `field_name` of the form's current record; a refusal (a value that does
-  // not fit, a field the table lacks) is shown in a stop box.
-  void put(std::string_view field_name, const core::Value& value);
   void count_left();
   void follow_qtyedit();
 

@@ -113,7 +113,7 @@ core::Status raww::open_tables() {
   by_item.order = "rawparts1";
   INV_RETURN_IF_ERROR(use_table(kParts, by_item).status());
   INV_RETURN_IF_ERROR(raw_master::open_tables());
-  return raw()->set_relation(kParts, "tagnum", data::RelationKind::kOneToMany);
+  return raw_view()->set_relation(kParts, "tagnum", data::RelationKind::kOneToMany);
 }
 
 void raww::show_item_page() {

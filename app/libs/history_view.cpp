@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/libs/form.h"
+#include "app/libs/messages.h"
 #include "platform/bind/cursor_rows.h"
 #include "platform/expr/filter.h"
 #include "platform/expr/printer.h"
@@ -18,24 +19,30 @@ constexpr int kViewColumns = 78;
 constexpr int kViewRows = 22;
 
 
-core::Result<std::string> lines_of(data::Cursor& raw, bool by_location) {
+core::Result<std::string> lines_of(data::Cursor& master, const HistoryViewDecl& decl) {
+  std::vector<std::string> fields = decl.match;
+  if (fields.empty()) {
+    fields.emplace_back("tagnum");
+    if (decl.by_location) fields.emplace_back("loc");
+  }
   std::vector<expr::NodePtr> parts;
-  for (const char* f : {"tagnum", "loc"}) {
-    if (std::string_view(f) == "loc" && !by_location) break;
-    INV_ASSIGN_OR_RETURN(const core::Value v, raw.get(f));
+  for (const std::string& f : fields) {
+    INV_ASSIGN_OR_RETURN(const core::Value v, master.get(f));
     INV_ASSIGN_OR_RETURN(expr::NodePtr term, expr::filter::equals(*expr::filter::field("", f), v));
     parts.push_back(std::move(term));
   }
-  return expr::print(*expr::filter::all_of(std::move(parts)));
+  std::string filter = expr::print(*expr::filter::all_of(std::move(parts)));
+  if (!decl.condition.empty()) filter = "(" + filter + ") .AND. (" + decl.condition + ")";
+  return filter;
 }
 
 }  // namespace
 
-core::Status history_view(Program& program, const HistoryViewDecl& decl) {
+core::Status history_view(Program& program, const HistoryViewDecl& decl, ui::BrowseExit* exit) {
   data::Session& session = caller_session(program);
-  data::Cursor* raw = session.find("raw");
-  if (raw == nullptr || !raw->on_record()) return core::Status::Ok();
-  INV_ASSIGN_OR_RETURN(const std::string filter, lines_of(*raw, decl.by_location));
+  data::Cursor* master = session.find(decl.master);
+  if (master == nullptr || !master->on_record()) return core::Status::Ok();
+  INV_ASSIGN_OR_RETURN(const std::string filter, lines_of(*master, decl));
 
   ui::Runtime& runtime = program.runtime();
   ui::ScopedKeyBindings keys(runtime.key_bindings());
@@ -70,11 +77,21 @@ core::Status history_view(Program& program, const HistoryViewDecl& decl) {
   ui::BrowseOptions options;
   options.name = "temp/" + decl.name;
   options.title = decl.title;
-  options.layout_name = decl.name;
+  options.layout_name = decl.layout.empty() ? decl.name : decl.layout;
   options.columns = browse_columns(runtime, decl.columns);
+  for (ui::BrowseColumn& c : options.columns) {
+    const core::Result<ui::FieldInfo> info = rows.info(c.field);
+    if (c.read_only || c.computed || !info.ok() || info->kind != core::ValueKind::kLogical) continue;
+    c.valid = [&runtime](const core::Value& v) {
+      if (v.kind() == core::ValueKind::kLogical) return true;
+      transient(runtime, std::string(kMustBeTrueOrFalse));
+      return false;
+    };
+  }
   options.allow_edit = true;
   options.rect = {0, 0, kViewColumns * 9, kViewRows * 22};
-  (void)ui::browse(runtime, rows, std::move(options));
+  const ui::BrowseResult result = ui::browse(runtime, rows, std::move(options));
+  if (exit != nullptr) *exit = result.exit;
   return core::Status::Ok();
 }
 

@@ -25,21 +25,36 @@
 // picker's alias. The tables and the list close with the picker. A table that cannot
 // be opened, or a query that fails, is shown in a stop box and refuses the picker.
 //
-// Choosing (double click on a row, or choose()): the key rule writes the chosen row's
-// key field into the target: assigned to the variable of the target's name when the
-// target matches one of the key rule's variable tests, or when it holds no "." (a
-// name without an alias can only be a variable); otherwise the target is
-// "alias.field" and that field of the alias's current record is replaced. Then the
-// first fill rule whose target equals the pop-up target (exact()) copies its fields
-// of the chosen row into the same alias's current record, then those of its
-// copies_if_empty where the receiving field is empty (EMPTY(): blank text, 0, empty
-// date), then runs its step. Then the
-// picker closes. Esc or the close box close it and write nothing. A failed write is
-// shown in a stop box and the picker stays open.
+// Choosing (double click on a row, or choose()): the first of the key rule's `instead`
+// entries whose test matches the target assigns its fields of the chosen row to its
+// variables ("" the target itself) and writes nothing else for the key; otherwise the
+// key rule writes the chosen row's key field into the target: assigned to the
+// variable of the target's name when the target matches one of the key rule's
+// variable tests, or when it holds no "." (a name without an alias can only be a
+// variable); otherwise the target is "alias.field" and that field of the alias's
+// current record is replaced. Then the
+// first fill rule whose target equals the pop-up target (exact(), or the rule's own
+// test) copies its fields of the chosen row into the same alias's current record,
+// then those of its copies_if_empty where the receiving field is empty (EMPTY(): blank
+// text, 0, empty date), then runs its step. A text longer than the receiving field
+// keeps its leading characters. Then the picker closes. Esc or the close box close it
+// and write nothing. A failed write is shown in a stop box and the picker stays open.
+//
+// The default location: a declaration that names a location field lists, when it
+// opens, only the rows whose field equals cfinvloc, unless cfinvloc is blank;
+// show_location() narrows to cfinvloc (blank included) or widens to every location,
+// on top of the opening filter either way.
+//
+// Editing from the list: edit_row() opens an editor form on the current row, in the
+// caller's session, and the picker stays open on its list; add_row() appends a record
+// to the list's table at once (never under a buffering an earlier editor left on the
+// view), opens the editor on it, withdraws the record (deleted at once) unless the
+// editor's result is .T., and closes the picker without a choice.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,13 +84,23 @@ struct PickerButton {
   std::function<void(picker&)> action = {};  // kAction
 };
 
+// Targets that take other fields than the key (file comment): (variable, field of the
+// chosen row) pairs, "" the target itself; none: the key is left to a fill rule.
+struct KeyInstead {
+  TargetTest test = {};
+  std::vector<std::pair<std::string, std::string>> assigns = {};
+};
+
 struct KeyRule {
   std::string field = {};                   // of the picker's table: the key written
   std::vector<TargetTest> variables = {};   // targets that name a variable
+  std::vector<KeyInstead> instead = {};     // tried before the rest, in order
 };
 
 struct FillRule {
   std::string target = {};  // the exact pop-up target
+  // Targets matched by this test in place of `target` ("first four letters cmat").
+  std::optional<TargetTest> test = {};
   // (field of the target's alias, field of the chosen row) pairs, copied in order.
   std::vector<std::pair<std::string, std::string>> copies = {};
   // Pairs as `copies`, each copied only while the receiving field is empty.
@@ -111,6 +136,11 @@ struct PickerDecl {
   std::vector<PickerColumn> columns = {};
   std::vector<PickerButton> buttons = {};
   std::string buttons_label = {};  // a label before the buttons ("Sort by:"); "" none
+  std::string hint = {};           // a note under the buttons; "" none
+  // The field the default location limits (file comment); "" none.
+  std::string location_field = {};
+  // Runs on a right click on the list; none: nothing.
+  std::function<void(picker&)> right_click = {};
   KeyRule key = {};
   std::vector<FillRule> fills = {};
   bool maximized = false;
@@ -140,6 +170,18 @@ class picker : public form {
   // Writes `value` into `target` as the key rule does (a variable or alias.field).
   core::Status write_target(std::string_view target, const core::Value& value);
 
+  // The list filtered to the opening filter and, when `mine`, to rows whose location
+  // field equals cfinvloc as it is (blank included); the first row current. A failure
+  // is shown in a stop box and leaves the filter as it was.
+  void show_location(bool mine);
+  // Opens `editor` modally on the current row (nothing without one); the picker stays.
+  void edit_row(std::string_view editor);
+  // Appends a record of `values` (other fields blank) to the list's table at once,
+  // opens `editor` on it, withdraws the record unless the editor's result is .T., and
+  // closes the picker without a choice. A refused append or withdrawal is shown in a
+  // stop box (the picker then stays open after a refused append).
+  void add_row(const std::vector<data::Assignment>& values, std::string_view editor);
+
  protected:
   bool load() override;
   void unload() override;
@@ -151,6 +193,8 @@ class picker : public form {
   std::string free_alias(const std::string& wanted) const;
   void close_views();
   void button_click(const PickerButton& b);
+  core::Status apply_filter(bool mine);
+  void failed(const core::Status& st);
   bool names_variable(std::string_view target) const;
 
   const PickerDecl& decl_;
@@ -160,6 +204,20 @@ class picker : public form {
   std::unique_ptr<PrivateView> caller_view_;
   std::vector<std::string> sources_;  // the built list's tables, by their aliases
 };
+
+// One picker of a family of sort twins: its registered name and its sort button.
+struct SortTwin {
+  std::string form = {};     // "forms/getrawtp"
+  std::string name = {};     // the button's name
+  std::string caption = {};  // the button's caption
+  std::string resort = {};   // the tag its own button re-sorts by; "" its opening order
+};
+
+// The sort buttons of twin `own` of `twins`, in the family's order: its own reorders
+// in place, each other one hands over to its twin.
+std::vector<PickerButton> sort_buttons(const std::vector<SortTwin>& twins, size_t own);
+// `columns` with the column of `field` moved to the front, the others in their order.
+std::vector<PickerColumn> lead_with(std::vector<PickerColumn> columns, std::string_view field);
 
 // Registers the picker `name` of declaration `decl` on every Program:
 //   const libs::DeclarePicker kDeclared("forms/getinvl", kGetinvl);

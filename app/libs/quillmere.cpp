@@ -308,6 +308,27 @@ void qmform::browse_in_order(std::string_view tag) {
   }
 }
 
+void qmform::browse_screen(std::string_view screen, bool clear_end_file) {
+  data::Cursor* c = work_area();
+  if (c == nullptr) return;
+  const uint32_t before = c->recno();
+  if (clear_end_file) EndFile = false;
+  if (!runtime().open_form(screen).ok() || runtime().quitting()) return;
+  (void)session().select(nWorkArea);
+  if (runtime().last_key() == ui::Key(ui::KeyCode::kEsc)) {
+    if (before >= 1 && before <= c->record_count()) (void)c->go_to(before);
+    NavRefresh();
+    return;
+  }
+  if (c->on_record()) {
+    edit_click();
+    add_click();
+    return;
+  }
+  (void)c->set_filter("");
+  add_click();
+}
+
 void qmform::exit_click() {
   if (settle_before_close()) {
     release();

@@ -89,6 +89,14 @@ class qmform : public form {
   // back as browse_click() does; left any other way, the bar's Edit runs on the record
   // the browse ended on. A tag the table lacks is reported and nothing is browsed.
   void browse_in_order(std::string_view tag);
+  // The Browse of the forms with a browse selection screen: the screen `screen` opens
+  // modally in the form's session (the bar's EndFile cleared first when
+  // `clear_end_file`). Left other than with Esc on a record, the bar's Edit and Save run
+  // (the record shown, the browse's changes committed); left other than with Esc past
+  // the records, the navigation table's filter goes and the bar's Add runs; left with
+  // Esc, the record shown before is current again when its number is still within the
+  // table. The navigation table is selected afterwards.
+  void browse_screen(std::string_view screen, bool clear_end_file = true);
 
  protected:
   // Opens the form's tables in session(); the first failure refuses the load, its

@@ -99,15 +99,7 @@ core::Status rptform::makepdf() {
   INV_ASSIGN_OR_RETURN(const report::Layout loaded, layout(ReportFileName));
   bind::SessionSource source(session(), session().selected_alias());
   INV_ASSIGN_OR_RETURN(const report::Document doc, report::run_report(loaded, source));
-  report::PdfSettings settings;
-  if (session().variables() != nullptr) {
-    auto company = session().variables()->get("cfcompany");
-    if (company.ok() && company->kind() == core::ValueKind::kText) {
-      settings.creator = company->as_text();
-    }
-  }
-  settings.subject = "Pdf Output";
-  INV_RETURN_IF_ERROR(renderer_->write_pdf(doc, name, settings));
+  INV_RETURN_IF_ERROR(renderer_->write_pdf(doc, name, pdf_settings(session().variables())));
   return runtime().host().open_in_viewer(name);
 }
 

@@ -65,21 +65,67 @@ core::Result<report::Layout> module_layout(Program& program, std::string_view na
   return core::Status::NotFound("The module has no layout '" + std::string(name) + "'");
 }
 
-core::Status print_layout(Program& program, data::Session& session, std::string_view name,
-                          const std::string& alias, bind::SessionSource::Scope scope) {
+namespace {
+
+// The pages of `name` over `alias`, the session's selection and the alias's view given
+// back afterwards.
+core::Result<report::Document> run_layout(Program& program, data::Session& session,
+                                          std::string_view name, const std::string& alias,
+                                          bind::SessionSource::Scope scope,
+                                          const std::string& condition) {
   INV_ASSIGN_OR_RETURN(const report::Layout layout, module_layout(program, name));
+  const PrivateView selected(session);
+  INV_RETURN_IF_ERROR(session.select(alias));
+  const PrivateView driving(session);
+  bind::SessionSource source(session, alias, scope);
+  report::RunOptions options;
+  options.condition = condition;
+  return report::run_report(layout, source, options);
+}
+
+}  // namespace
+
+core::Status print_layout(Program& program, data::Session& session, std::string_view name,
+                          const std::string& alias, bind::SessionSource::Scope scope,
+                          const std::string& condition) {
+  INV_RETURN_IF_ERROR(module_layout(program, name).status());
   const std::optional<ui::PrintSettings> printer =
       program.runtime().print_dialog(program.printer());
   if (!printer) return core::Status::Ok();
-  core::Result<report::Document> doc = [&]() -> core::Result<report::Document> {
-    const PrivateView selected(session);
-    INV_RETURN_IF_ERROR(session.select(alias));
-    const PrivateView driving(session);
-    bind::SessionSource source(session, alias, scope);
-    return report::run_report(layout, source);
-  }();
-  INV_RETURN_IF_ERROR(doc.status());
-  return program.runtime().print(*doc, *printer);
+  INV_ASSIGN_OR_RETURN(const report::Document doc,
+                       run_layout(program, session, name, alias, scope, condition));
+  return program.runtime().print(doc, *printer);
+}
+
+core::Status preview_layout(Program& program, data::Session& session, std::string_view name,
+                            const std::string& alias, const std::string& condition) {
+  INV_ASSIGN_OR_RETURN(const report::Document doc,
+                       run_layout(program, session, name, alias,
+                                  bind::SessionSource::Scope::kAll, condition));
+  program.runtime().preview(doc);
+  return core::Status::Ok();
+}
+
+report::PdfSettings pdf_settings(const data::Variables* vars) {
+  report::PdfSettings settings;
+  if (vars != nullptr) {
+    const core::Result<core::Value> company = vars->get("cfcompany");
+    if (company.ok() && company->kind() == core::ValueKind::kText) settings.creator = company->as_text();
+  }
+  settings.subject = "Pdf Output";
+  return settings;
+}
+
+core::Status pdf_layout(Program& program, data::Session& session, std::string_view name,
+                        const std::string& alias, const std::string& path,
+                        const std::string& condition) {
+  report::Renderer* renderer = program.renderer();
+  if (renderer == nullptr) return core::Status::Unsupported("no PDF writer is set for this run");
+  INV_ASSIGN_OR_RETURN(const report::Document doc,
+                       run_layout(program, session, name, alias,
+                                  bind::SessionSource::Scope::kAll, condition));
+  INV_RETURN_IF_ERROR(renderer->write_pdf(doc, path, pdf_settings(&program.vars())));
+  return program.runtime().host().open_in_viewer(path);
 }
 
 core::Status print_barcode_label(Program& program, data::Session& session,

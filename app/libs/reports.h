@@ -14,6 +14,7 @@
 #include "platform/core/status.h"
 #include "platform/data/session.h"
 #include "platform/report/layout.h"
+#include "platform/report/renderer.h"
 
 namespace libs {
 
@@ -28,14 +29,30 @@ core::Result<report::Layout> module_layout(Program& program, std::string_view na
 std::vector<std::string> module_layout_names();
 
 // Runs the layout `name` over `alias` of `session` (every row in its order and filter,
-// or its current record alone) and prints the pages on the printer chosen in the print
-// dialog, which starts from the program's printer setting. A cancelled dialog prints
-// nothing and is no failure. The session's selected alias and the alias's order,
-// filter and position are as before afterwards. Failures: module_layout's,
-// report::run_report's, the host's print.
+// or its current record alone; with a `condition`, only the rows for which it holds)
+// and prints the pages on the printer chosen in the print dialog, which starts from the
+// program's printer setting. A cancelled dialog prints nothing and is no failure. The
+// session's selected alias and the alias's order, filter and position are as before
+// afterwards. Failures: module_layout's, report::run_report's, the host's print.
 core::Status print_layout(Program& program, data::Session& session, std::string_view name,
                           const std::string& alias,
-                          bind::SessionSource::Scope scope = bind::SessionSource::Scope::kAll);
+                          bind::SessionSource::Scope scope = bind::SessionSource::Scope::kAll,
+                          const std::string& condition = "");
+
+// The same run shown in the host's preview, from which the user may print.
+core::Status preview_layout(Program& program, data::Session& session, std::string_view name,
+                            const std::string& alias, const std::string& condition = "");
+
+// The document information of the module's PDF files: creator the variable cfcompany
+// (none when it is not text), subject "Pdf Output".
+report::PdfSettings pdf_settings(const data::Variables* vars);
+
+// The same run written as the PDF file `path` through the run context's renderer
+// (pdf_settings()), which the desktop's viewer then opens. kUnsupported when the run
+// has no renderer; module_layout's, report::run_report's and the renderer's failures.
+core::Status pdf_layout(Program& program, data::Session& session, std::string_view name,
+                        const std::string& alias, const std::string& path,
+                        const std::string& condition = "");
 
 // A bar-code label of the current record of `alias`: the global PRTTAG takes `tag`,
 // a bar-code object (Code 128, module factor 1, images 80 pixels high, PNG) is put in

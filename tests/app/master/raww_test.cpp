@@ -12,14 +12,17 @@
 
 #include "app/forms/raww.h"
 #include "app/libs/form.h"
+#include "app/libs/framework_hooks.h"
 #include "app/libs/templates.h"
 #include "platform/core/memory_env.h"
 #include "platform/data/mem_file.h"
 #include "platform/data/session.h"
+#include "platform/framework/application.h"
 #include "platform/report/page_model.h"
 #include "platform/ui/form.h"
 #include "platform/ui/headless_host.h"
 #include "platform/ui/keys.h"
+#include "tests/app/master/master_form_test.h"
 #include "tests/app/master/raww_fixture.h"
 #include "tests/support/app_fixture.h"
 
@@ -30,76 +33,20 @@ using Kind = ui::HeadlessHost::Message::Kind;
 
 core::Value text(std::string s) { return core::Value::text(std::move(s)); }
 
-// The browse screen's stand-in: a modal form in its caller's session; Enter closes it
-// as a choice, Esc as a cancel. A test's script moves the caller's raw first.
-class brsraw_standin : public libs::form {
- public:
-  brsraw_standin(libs::Program& program, std::string name)
-      : form(program, std::move(name), libs::DataContext::kCaller) {
-    set_modal(true);
-    set_escape_closes(true);
-  }
-
- protected:
-  void key_press(ui::KeyEvent& ev) override {
-    if (ev.key == ui::Key(ui::KeyCode::kEnter)) {
-      ev.handled = true;
-      release();
-    }
-  }
-};
-
 // The form over the tables of raww_fixture.h.
-class RawwTest : public ::testing::Test {
+class RawwTest : public testing_support::MasterFormTest {
  protected:
-  explicit RawwTest(AppFixture::Vars extra = {}) : app_(env_, "/run", extra) {
+  explicit RawwTest(AppFixture::Vars extra = {})
+      : MasterFormTest("forms/raww", "forms/brsraw", extra) {
     testing_support::stock_master_tables(app_.catalog(), app_.folder());
     ui::Runtime& rt = app_.runtime();
     for (const char* routine : {"temp/hvljpop", "temp/vcodepop"}) {
       rt.register_routine(routine,
                           [this, routine] { calls_.push_back({routine, var("popfield1")}); });
     }
-    rt.register_form("forms/brsraw", [this](ui::Runtime&) {
-      return std::make_unique<brsraw_standin>(app_.program(), "forms/brsraw");
-    });
-  }
-  ~RawwTest() override {
-    for (const std::string& f : app_.failures()) ADD_FAILURE() << "host: " << f;
   }
 
-  ui::FormDriver open() {
-    auto opened = app_.host().open("forms/raww");
-    EXPECT_TRUE(opened.ok()) << opened.status().to_string();
-    return app_.host().form("forms/raww");
-  }
-  forms::raww& form() {
-    return *static_cast<forms::raww*>(app_.runtime().find_form("forms/raww"));
-  }
-  data::Cursor& raw() { return *form().session().find("raw"); }
-  std::string field(const std::string& name) {
-    auto v = form().session().get("raw." + name);
-    return v.ok() ? v->display() : "<" + v.status().to_string() + ">";
-  }
-  void go(uint32_t recno) {
-    app_.runtime().handle_input([&] {
-      ASSERT_TRUE(raw().go_to(recno).ok());
-      form().refresh();
-    });
-  }
-  std::string var(const char* name) {
-    auto v = app_.program().vars().get(name);
-    return v.ok() ? v->as_text() : "<missing>";
-  }
-  void marker(const char* stem) {
-    ASSERT_TRUE(core::write_file_atomic(env_, app_.data_dir() + stem, "").ok());
-  }
-  std::vector<std::string> waits() {
-    std::vector<std::string> out;
-    for (const auto& m : app_.host().messages()) {
-      if (m.kind == Kind::kWait) out.push_back(m.text);
-    }
-    return out;
-  }
+  forms::raww& form() { return static_cast<forms::raww&>(entry()); }
   // The rawparts rows on disk, as "item/part" in record order.
   std::vector<std::string> parts_on_disk() {
     data::Session reader(app_.catalog());
@@ -119,8 +66,6 @@ class RawwTest : public ::testing::Test {
     friend bool operator==(const Call&, const Call&) = default;
   };
 
-  core::MemoryEnv env_;
-  AppFixture app_;
   std::vector<Call> calls_;
 };
 
@@ -487,6 +432,45 @@ TEST_F(RawwTest, ABrowseChoiceIsShownAndAFilterWithoutRecordsLeadsToANewRecord) 
   EXPECT_TRUE(form().AddMode);
   EXPECT_FALSE(raw().has_filter());
   EXPECT_EQ(raw().record_count(), 5u);
+}
+
+// --- the framework's pads ---------------------------------------------------------
+
+// The Go pad moves the item through the bar's navigation whatever page or control has
+// the focus, the grid showing the parts of the item reached; Go To Record as well.
+TEST_F(RawwTest, TheFrameworksGoPadMovesTheItemAndTheGridFollows) {
+  ui::FormDriver f = open();
+  framework::Application app(app_.runtime(), framework::AppSettings{});
+  app.set_form_hooks(libs::form_hooks(app_.program()));
+  ASSERT_EQ(app.active_session(), &form().session());
+  f.activate_page("qmframe1", 2);
+  auto* grid = form().find_as<ui::Grid>("grdparts");
+  f.click_cell("grdparts", 1, 1);
+  struct Step {
+    const char* direction;
+    uint32_t recno;  // 0: past the last record
+    bool top_file;
+    bool end_file;
+    int parts;
+  };
+  for (const Step& s : {Step{"NEXT", 2, false, false, 2}, Step{"END", 4, false, true, 0},
+                        Step{"PREV", 3, false, false, 2}, Step{"TOP", 1, true, false, 1},
+                        Step{"PREV", 0, true, false, 0}, Step{"NEXT", 1, false, false, 1}}) {
+    app_.runtime().handle_input([&] { app.go(s.direction); });
+    EXPECT_EQ(raw().recno(), s.recno) << s.direction;
+    EXPECT_EQ(form().TopFile, s.top_file) << s.direction;
+    EXPECT_EQ(form().EndFile, s.end_file) << s.direction;
+    EXPECT_EQ(grid->row_count(), s.parts) << s.direction;
+  }
+  app_.host().when_opens("app_goto", ui::Script().focus("txtRecord").type("3{ENTER}"));
+  app_.runtime().handle_input([&] { app.go_to_record(); });
+  EXPECT_EQ(raw().recno(), 3u);
+  EXPECT_EQ(grid->row_count(), 2);
+  EXPECT_EQ(f.text("txtptagnum"), "FILTER-OIL        ");
+
+  f.click("cmdedit");
+  app_.runtime().handle_input([&] { app.go("NEXT"); });
+  EXPECT_EQ(raw().recno(), 3u) << "no move while editing";
 }
 
 // --- labels ----------------------------------------------------------------------------

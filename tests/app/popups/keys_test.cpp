@@ -58,6 +58,8 @@ TEST_P(EntryKeyTest, TheKeyAsksForItsPopupOrNothing) {
   AppFixture app(env, "/run");
   app.install("rsal");
   app.add("rsal", {{"tagnum", text("A100")}});
+  app.install("raw");  // the item picker's table, with its tags
+  app.index("raw");
   libs::Program& program = app.program();
   if (c.routines) {
     app.runtime().key_bindings().set(ui::Key(ui::KeyCode::kF10), "temp/f10key");
@@ -145,6 +147,7 @@ TEST_P(DialogPlaceTest, TheFocusedControlDecidesAndTheFormRedrawsAfter) {
   core::MemoryEnv env;
   AppFixture app(env, "/run");
   app.install("name");
+  app.index("name");  // the vendor picker lists it by number
   libs::Program& program = app.program();
   ASSERT_TRUE(program.vars().declare_public("bsupnum").ok());
   ASSERT_TRUE(program.vars().set_existing("bsupnum", text("      0")).ok());

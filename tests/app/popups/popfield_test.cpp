@@ -68,6 +68,8 @@ TEST(PopfieldTest, NestedCallsAndSortTwinsEachReadTheirOwnRequestsTarget) {
   app.install("rsal");
   app.add("rsal", {{"tagnum", text("A100")}, {"loc", text("")}});
   app.install("hvljpono");
+  app.install("name");  // the vendor picker of the inner call lists it
+  app.index("name");
   libs::Program& program = app.program();
   for (const auto& [name, decl] :
        {std::pair{"forms/getinvl", &by_code()}, std::pair{"forms/getinvl2", &by_name()}}) {
@@ -121,6 +123,8 @@ TEST(PopfieldTest, NestedCallsAndSortTwinsEachReadTheirOwnRequestsTarget) {
 TEST(PopfieldTest, ADispatcherCalledAloneServesPopfield1ForItsCall) {
   core::MemoryEnv env;
   AppFixture app(env, "/run");
+  app.install("raw");  // the item picker's table, with its tags
+  app.index("raw");
   libs::Program& program = app.program();
   ASSERT_TRUE(program.vars().declare_public("popfield1").ok());
   ASSERT_TRUE(program.vars().set_existing("popfield1", text("rsal.tagnum")).ok());

@@ -135,6 +135,8 @@ TEST_F(FrameworkBarsTest, DocumentTableHoldsTheProgramsFormsAndReports) {
 
 TEST_F(FrameworkBarsTest, FavoritesAddedAreOfferedAsBarsInTheNextRunToo) {
   start();
+  ASSERT_TRUE(env_.create_dir("/run/data").ok());
+  testing_support::install_table(program_->catalog(), "/run", "name");  // the vendor form's
   add_favorite("Form: Vendor Master File");
   EXPECT_EQ(favorite_bars(), std::vector<std::string>{"Vendor Master File"});
   choose({"Favorites", "Vendor Master File"});
@@ -193,6 +195,8 @@ TEST_F(FrameworkBarsTest, UserLoginAgainstAppUserKeepsTheRun) {
                   .create_with_administrator("garage", "lug nut wrench")
                   .ok());
   start();
+  ASSERT_TRUE(env_.create_dir("/run/data").ok());
+  testing_support::install_table(program_->catalog(), "/run", "name");  // the vendor form's
   choose({"Master Files", "Vendor Master File"});
   host().when_opens("app_userlogin", ui::Script()
                                          .focus("txtUser").type("garage")

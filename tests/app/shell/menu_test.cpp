@@ -17,6 +17,7 @@
 #include "platform/ui/headless_host.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/runtime.h"
+#include "tests/support/app_fixture.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ namespace {
 const std::set<std::string> kLanded = {"temp/hvljidx",  "forms/sysvarj", "temp/updhvlj",
                                        "temp/chkdata",  "forms/rinvloc", "forms/rawtype",
                                        "forms/rawcat",  "forms/rawsrce", "forms/raww",
-                                       "forms/xlexport", "temp/selfiles"};
+                                       "forms/xlexport", "temp/selfiles", "forms/name",
+                                       "forms/rsal", "forms/makeord"};
 
 using Outcome = temp::Outcome;
 
@@ -426,6 +428,8 @@ TEST_F(MenuTest, ExitEndsTheRunAndReleasesTheLock) {
 
 TEST_F(MenuTest, CloseClosesTheActiveForm) {
   start();
+  ASSERT_TRUE(env_.create_dir("/run/data").ok());
+  testing_support::install_table(program_->catalog(), "/run", "name");  // the vendor form's
   choose({"Master Files", "Vendor Master File"});
   ASSERT_NE(rt_.find_form("forms/name"), nullptr);
   choose({"File", "Close"});
