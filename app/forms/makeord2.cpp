@@ -12,6 +12,7 @@
 #include "app/libs/layout.h"
 #include "app/libs/messages.h"
 #include "app/libs/trans_frame.h"
+#include "app/libs/pono.h"
 #include "platform/bind/session_binding.h"
 #include "platform/core/decimal.h"
 #include "platform/ui/control.h"
@@ -615,9 +616,30 @@ core::Status makeord2::updreq() {
 }
 
 void makeord2::assreq() {
-  // The next-number routines are not part of this release yet.
-  runtime().report_failure(name(), core::Status::Unsupported(
-                                       "Garage requisition numbers cannot be issued here yet"));
+  data::Variables& vars = program().vars();
+  const auto read = [](core::Result<core::Value> v, core::Value otherwise) {
+    return v.ok() ? *std::move(v) : std::move(otherwise);
+  };
+  libs::RequisitionHeader header;
+  header.date = core::Value::date(order_date());
+  header.supnum = read(vars.get("dsupnum"), core::Value::number(core::Decimal()));
+  header.supname = read(vars.get("dsupname"), core::Value::text(""));
+  // The default supplier's budget account, blank when the vendor master lacks him.
+  header.code = core::Value::text("");
+  data::Cursor* vendors = session().find("name2");
+  if (vendors != nullptr && !blank(header.supnum)) {
+    const core::Result<bool> found = vendors->seek(
+        core::Value::text(core::pad_left(decimal_of(header.supnum).to_string(), 7)));
+    if (found.ok() && *found) header.code = read(vendors->get("account"), *header.code);
+  }
+  const core::Result<std::optional<std::string>> number =
+      libs::draw_requisition(program(), session(), &header);
+  if (!number.ok()) {
+    runtime().report_failure(name(), number.status());
+    return;
+  }
+  if (*number) (void)find("txtreq")->set_value(core::Value::text(**number));
+  refresh();
 }
 
 namespace {

@@ -148,6 +148,38 @@ TEST_F(Makeord2Test, CreatesApprovedLinesPostsThemAndTotalsTheHeader) {
   }
 }
 
+// The requisition number: F10 on its field draws one, and "Create Order Records" with
+// the field blank draws exactly one; each header carries the order date and the
+// default supplier with that vendor's budget account (blank for a vendor the master
+// lacks).
+TEST_F(Makeord2Test, ABlankRequisitionDrawsTheNextNumberWithTheSuppliersAccount) {
+  app_.add("hvljpono", {{"lstpono", text("0099")}});
+  item("BOLT", "MAIN", {{"acost", num("2")}});
+  open_selection();
+  confirm(ui::Script()
+              .then([&](ui::Form& f) {
+                ASSERT_TRUE(f.find("txtorddate")->set_value(day(2026, 4, 2)).ok());
+                set("dsupnum", num("999"));
+                set("dsupname", text("NOT IN MASTER"));
+              })
+              .focus("txtreq")
+              .press("F10")
+              .then([&](ui::Form& f) {
+                EXPECT_EQ(trimmed(f.find("txtreq")->value()), "0100");
+                set_requisition(f, "");
+                default_supplier("456");
+                put_rows({{{"tagnum", text("BOLT")}, {"loc", text("MAIN")}, {"NOW", num("3")},
+                           {"acost", num("2")}}});
+              })
+              .click("cmdcreate"));
+  EXPECT_EQ(table("rhead", {"req", "date", "supnum", "supname", "code", "amount"}),
+            (Rows{{"R100", "        ", "789", "ROAD PARTS", "", "0"},
+                  {"0100", "20260402", "999", "NOT IN MASTER", "", "0"},
+                  {"0101", "20260402", "456", "ACME SUPPLY", "01-200", "6"}}));
+  EXPECT_EQ(table("rord", {"tagnum", "req"}), (Rows{{"BOLT", "0101"}}));
+  EXPECT_EQ(table("hvljpono", {"lstpono"}), (Rows{{"0101"}}));
+}
+
 TEST_F(Makeord2Test, FailedCommitLeavesTheHeaderAndSaysNotAllWereCreated) {
   item("BOLT", "MAIN", {{"qtyord", num("1")}});
   open_selection();
