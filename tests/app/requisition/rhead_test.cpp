@@ -127,6 +127,20 @@ TEST_F(RheadTest, ItsOwnNumberHeldByNoOtherShowsNothing) {
   EXPECT_EQ(focused(), "date1");
 }
 
+TEST_F(RheadTest, ANumberDrawnByF10GoesThroughTheSameCheck) {
+  app_.install("hvljpono");
+  app_.add("hvljpono", {{"lstpono", text("00199")}});
+  app_.add("rhead", {{"req", text("00200")}});
+  ui::FormDriver f = open();
+  f.click("cmdedit");
+  f.focus("req1");
+  f.press("F10");
+  EXPECT_EQ(header("req"), "00200");
+  f.press("TAB");
+  EXPECT_EQ(messages(std::string(forms::kDuplicateRequisition)), 1);
+  EXPECT_EQ(focused(), "req1");
+}
+
 TEST_F(RheadTest, AVendorNumberBringsItsName) {
   ui::FormDriver f = open();
   f.click("cmdedit");
