@@ -94,7 +94,7 @@ core::Status PostingBatch::apply() {
   const std::deque<MasterPosting> queued = std::move(queued_);
   queued_.clear();
   for (const MasterPosting& p : queued) {
-    if (const core::Status st = apply_one(p); !st.ok()) {
+    if (const core::Status st = apply_posting(session_, p, applied_); !st.ok()) {
       (void)take_back();
       return st;
     }
@@ -102,10 +102,11 @@ core::Status PostingBatch::apply() {
   return core::Status::Ok();
 }
 
-core::Status PostingBatch::apply_one(const MasterPosting& posting) {
-  INV_ASSIGN_OR_RETURN(data::Cursor * c, session_.cursor(posting.alias()));
+core::Status apply_posting(data::Session& session, const MasterPosting& posting,
+                           std::vector<AppliedChange>& applied) {
+  INV_ASSIGN_OR_RETURN(data::Cursor * c, session.cursor(posting.alias()));
   table::Table& t = c->table();
-  std::vector<Applied> mine;
+  std::vector<AppliedChange> mine;
   const core::Status st = data::update_locked(
       t, posting.recno(),
       [&](std::string_view record) -> core::Result<std::vector<table::FieldValue>> {
@@ -123,7 +124,7 @@ core::Status PostingBatch::apply_one(const MasterPosting& posting) {
           } else {
             INV_ASSIGN_OR_RETURN(current, t.value(record, *field, posting.recno()));
           }
-          Applied a;
+          AppliedChange a;
           a.alias = c->alias();
           a.recno = posting.recno();
           a.field = *field;
@@ -151,16 +152,17 @@ core::Status PostingBatch::apply_one(const MasterPosting& posting) {
         return values;
       });
   if (st.ok()) {
-    for (Applied& a : mine) applied_.push_back(std::move(a));
+    for (AppliedChange& a : mine) applied.push_back(std::move(a));
   }
   return st;
 }
 
-core::Status PostingBatch::take_back() {
-  core::Status first;
-  for (auto it = applied_.rbegin(); it != applied_.rend(); ++it) {
-    const Applied& a = *it;
-    data::Cursor* c = session_.find(a.alias);
+std::vector<core::Status> take_back_postings(data::Session& session,
+                                             std::vector<AppliedChange>& applied) {
+  std::vector<core::Status> failures;
+  for (auto it = applied.rbegin(); it != applied.rend(); ++it) {
+    const AppliedChange& a = *it;
+    data::Cursor* c = session.find(a.alias);
     if (c == nullptr) continue;
     table::Table& t = c->table();
     const core::Status st = data::update_locked(
@@ -179,10 +181,15 @@ core::Status PostingBatch::take_back() {
           }
           return values;
         });
-    if (!st.ok() && first.ok()) first = st;
+    if (!st.ok()) failures.push_back(st);
   }
-  applied_.clear();
-  return first;
+  applied.clear();
+  return failures;
+}
+
+core::Status PostingBatch::take_back() {
+  const std::vector<core::Status> failures = take_back_postings(session_, applied_);
+  return failures.empty() ? core::Status::Ok() : failures.front();
 }
 
 

@@ -63,6 +63,30 @@ class MasterPosting {
   std::vector<Change> changes_;
 };
 
+// One field change as a posting applied it: enough to take it back later.
+struct AppliedChange {
+  std::string alias;
+  uint32_t recno = 0;
+  size_t field = 0;
+  MasterPosting::Op op = MasterPosting::Op::kAdd;
+  core::Decimal delta;                 // kAdd: what the field really moved by
+  std::optional<core::Decimal> floor;  // kAdd
+  core::Value before;                  // kSet, kFill
+  core::Value after;
+};
+
+// Applies `posting` to its record in `session` under that record's short lock, the
+// record re-read first (data::update_locked), and adds the changes made to `applied`.
+// kNotFound for an alias or field that is not open, kOverflow for a sum that does not
+// fit, update_locked()'s failures; nothing of the posting is applied on failure.
+core::Status apply_posting(data::Session& session, const MasterPosting& posting,
+                           std::vector<AppliedChange>& applied);
+// Takes back `applied`, newest first, each under its record's lock: a running figure
+// by what it moved (within its floor), a set or filled field only while it still holds
+// what the posting wrote. `applied` is emptied; the failures are returned in order.
+std::vector<core::Status> take_back_postings(data::Session& session,
+                                             std::vector<AppliedChange>& applied);
+
 // Postings queued over the views of one session and applied together.
 class PostingBatch {
  public:
@@ -92,22 +116,10 @@ class PostingBatch {
   core::Status take_back();
 
  private:
-  // One field change as it was applied: enough to take it back.
-  struct Applied {
-    std::string alias;
-    uint32_t recno = 0;
-    size_t field = 0;
-    MasterPosting::Op op = MasterPosting::Op::kAdd;
-    core::Decimal delta;                 // kAdd: what the field really moved by
-    std::optional<core::Decimal> floor;  // kAdd
-    core::Value before;                  // kSet, kFill
-    core::Value after;
-  };
-  core::Status apply_one(const MasterPosting& posting);
 
   data::Session& session_;
   std::deque<MasterPosting> queued_;
-  std::vector<Applied> applied_;
+  std::vector<AppliedChange> applied_;
 };
 
 // A field's value as a number (0 for other kinds); whether it is empty (null, blanks,
