@@ -5,7 +5,6 @@
 
 #include "app/libs/declare.h"
 #include "platform/core/value.h"
-#include "platform/ui/control.h"
 
 namespace forms {
 
@@ -29,8 +28,12 @@ const libs::LayoutSpec kLayout = {
 
 libs::ControlDecl field(std::string name, std::string caption, int width, int column = 0,
                         Place place = Place::kNewRow) {
-  return {.name = name + "1", .caption = std::move(caption), .binding = "rquo." + name,
-          .width = width, .column = column, .place = place};
+  return {.name = name + "1",
+          .caption = std::move(caption),
+          .binding = "rquo." + name,
+          .width = width,
+          .column = column,
+          .place = place};
 }
 
 std::vector<libs::ControlDecl> controls() {
@@ -41,8 +44,12 @@ std::vector<libs::ControlDecl> controls() {
       field("supname", "Vendor Name:", 290, 1, Place::kSameRow),
       field("desc", "Description:", 240),
       field("phone", "Vendor Phone #:", 110, 1, Place::kSameRow),
-      {.name = "qtyhand1", .caption = "Qty On Hand:", .width = 110, .mask = "9,999,999.999",
-       .read_only = true, .tab_stop = false},
+      {.name = "qtyhand1",
+       .caption = "Qty On Hand:",
+       .width = 110,
+       .mask = "9,999,999.999",
+       .read_only = true,
+       .tab_stop = false},
       field("stag", "Vendor's Item #:", 110, 1, Place::kSameRow),
       field("rcvqty", "Quantity:", 110),
       field("jobnum", "Job:", 110, 1, Place::kSameRow),
@@ -80,9 +87,15 @@ const libs::TransFrameDecl& rquo_decl() {
       .controls = controls(),
       .layout = kLayout,
       .browse_form = "forms/brsrquo",
-      .fills = {{"cost", "acost"}, {"desc", "desc"}, {"type", "type"}, {"units", "units"},
-                {"supnum", "supnum"}, {"stag", "stag"}, {"supname", "supname"},
-                {"phone", "phone"}, {"code", "code"}},
+      .fills = {{"cost", "acost"},
+                {"desc", "desc"},
+                {"type", "type"},
+                {"units", "units"},
+                {"supnum", "supnum"},
+                {"stag", "stag"},
+                {"supname", "supname"},
+                {"phone", "phone"},
+                {"code", "code"}},
       .vendor_phone = true,
       .commit_on_exit = false,
       .width = 960,
@@ -96,42 +109,11 @@ const libs::DeclareForm<rquo> kDeclared("forms/rquo");
 }  // namespace
 
 rquo::rquo(libs::Program& program, std::string name)
-    : trans_frame(program, std::move(name), rquo_decl()) {
-  if (ui::Control* req = find("req1")) {
-    req->on_lost_focus = [this] {
-      if (core::trim(line_text("req")).empty()) return;
-      (void)runtime().run_routine("temp/getgreqq");  // the runtime reports a failure
-      refresh();
-    };
-  }
-}
-
-void rquo::positioncursor() {
-  origtag = line_text("tagnum");
-  if (core::trim(origtag).empty()) {
-    put_line("loc", core::Value::text(core::pad_right(program().text_var("cfinvloc"),
-                                                      libs::kLocationWidth)));
-    put_line("rcvdate", core::Value::date(origdate));
-  }
-  refresh();
-  focus_item();
-}
+    : purchase_frame(program, std::move(name), rquo_decl(), "temp/getgreqq") {}
 
 void rquo::after_lookup(bool matched) {
   (void)matched;
-  data::Cursor* vendors = session().find("name");
-  if (core::trim(line_text("supname")).empty() && vendors != nullptr && vendors->on_record()) {
-    const core::Result<core::Value> number = vendors->get("vendorno");
-    if (number.ok() && number->is_numeric() && number->to_decimal().ok() &&
-        *number->to_decimal() == line_number("supnum")) {
-      const auto from = [vendors](std::string_view f) {
-        const core::Result<core::Value> v = vendors->get(f);
-        return v.ok() ? *v : core::Value::text("");
-      };
-      put_line("supname", from("supnam"));
-      put_line("phone", from("hphone"));
-    }
-  }
+  vendor_from_current();
   UpdateRows();
 }
 
