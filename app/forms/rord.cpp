@@ -16,94 +16,31 @@ namespace {
 
 using libs::Place;
 
-const char* const kItemStatus =
-    "Press F10 for Popup of Inventory Items - RIGHT MOUSE CLICK TO SELECT QUOTE";
-const char* const kVendorStatus = "Press F10 for Popup of Vendors";
-const char* const kRequisitionStatus =
-    "Press F10 or RIGHT MOUSE CLICK to SELECT, Press F11 to ASSIGN NEXT VALUE";
 const char* const kNoStock = "NO STOCK";
 
-// Column 0 the item and what was ordered, column 1 the vendor and the paperwork.
-const libs::LayoutSpec kLayout = {
-    .top = 40,
-    .row_height = 24,
-    .pitch = 28,
-    .columns = {{16, 130, 150}, {470, 150, 624}},
-    .field_width = 120,
-};
-
-libs::ControlDecl field(std::string name, std::string caption, int width, int column = 0,
-                        Place place = Place::kNewRow) {
-  return {.name = name + "1",
-          .caption = std::move(caption),
-          .binding = "rord." + name,
-          .width = width,
-          .column = column,
-          .place = place};
-}
-
-libs::ControlDecl shown(std::string name, std::string caption, int width, int column = 0,
-                        Place place = Place::kNewRow) {
-  return {.name = std::move(name),
-          .caption = std::move(caption),
-          .width = width,
-          .read_only = true,
-          .column = column,
-          .place = place,
-          .tab_stop = false};
-}
-
+// Beside the quote line's boxes: what has been received, the date expected, the vehicle
+// with its make and model, and the approval, which only the forms' rules set.
 std::vector<libs::ControlDecl> controls() {
-  std::vector<libs::ControlDecl> c = {
-      field("tagnum", "Inventory Item:", 150),
-      field("supnum", "Vendor #:", 74, 1, Place::kSameRow),
-      field("loc", "Location:", 96),
-      field("supname", "Vendor Name:", 290, 1, Place::kSameRow),
-      field("desc", "Description:", 240),
-      field("phone", "Vendor Phone #:", 110, 1, Place::kSameRow),
-      shown("qtyhand1", "Qty On Hand:", 110),
-      field("stag", "Vendor's Item #:", 110, 1, Place::kSameRow),
-      field("rcvqty", "Quantity:", 110),
-      field("jobnum", "Job:", 110, 1, Place::kSameRow),
-      field("totrcvd", "Quantity Received:", 110),
-      field("pono", "Purchase Order #:", 96, 1, Place::kSameRow),
-      field("cost", "Cost:", 100),
-      field("req", "Garage Requisition:", 96, 1, Place::kSameRow),
-      field("units", "Units:", 56),
-      field("accntreq", "Requisition:", 96, 1, Place::kSameRow),
-      field("rcvdate", "Date:", 86),
-      field("code", "Budget Account:", 160, 1, Place::kSameRow),
-      field("expdate", "Date Expected In:", 86),
-      field("vnum", "Vehicle/Equipment #", 96, 1, Place::kSameRow),
-      field("type", "Type:", 96),
-      shown("vehmake", "", 150, 1, Place::kSameRow),
-      shown("vehmodel", "", 150, 1, Place::kBeside),
-      {.kind = libs::Ctl::kCheck,
-       .name = "approved1",
-       .caption = "Approved:",
-       .binding = "rord.approved",
-       .read_only = true,
-       .tab_stop = false},
-      field("comments", "Comments:", 400),
+  const auto box = [](std::string name, std::string caption, int width, int column = 0,
+                      Place place = Place::kNewRow) {
+    return libs::line_box("rord", std::move(name), std::move(caption), width, column, place);
   };
-  for (libs::ControlDecl& d : c) {
-    if (d.name == "tagnum1") {
-      d.format = "!";
-      d.status = kItemStatus;
-    }
-    if (d.name == "supnum1" || d.name == "supname1") d.status = kVendorStatus;
-    if (d.name == "req1") d.status = kRequisitionStatus;
-    if (d.name == "rcvqty1" || d.name == "totrcvd1" || d.name == "qtyhand1") {
-      d.mask = "9,999,999.999";
-    }
-    if (d.name == "totrcvd1") {
-      d.read_only = true;
-      d.tab_stop = false;
-    }
-    if (d.name == "cost1") d.mask = "999,999.999";
-    if (d.name == "phone1") d.mask = "999-999-9999";
-  }
-  return c;
+  libs::ControlDecl received = box("totrcvd", "Quantity Received:", 110);
+  received.read_only = true;
+  received.tab_stop = false;
+  return libs::purchase_controls(
+      "rord", "Press F10 for Popup of Inventory Items - RIGHT MOUSE CLICK TO SELECT QUOTE",
+      {received,
+       box("vnum", "Vehicle/Equipment #", 96, 1, Place::kSameRow),
+       box("expdate", "Date Expected In:", 86),
+       libs::shown_box("vehmake", "", 150, 1, Place::kSameRow),
+       libs::shown_box("vehmodel", "", 150, 1, Place::kBeside),
+       {.kind = libs::Ctl::kCheck,
+        .name = "approved1",
+        .caption = "Approved:",
+        .binding = "rord.approved",
+        .read_only = true,
+        .tab_stop = false}});
 }
 
 const libs::TransFrameDecl& rord_decl() {
@@ -118,7 +55,7 @@ const libs::TransFrameDecl& rord_decl() {
                  {"vehicle", "inv_no"}},
       .relations = {},
       .controls = controls(),
-      .layout = kLayout,
+      .layout = libs::kPurchaseLayout,
       .browse_form = "forms/brsrord",
       .fills = {{"cost", "acost"},
                 {"desc", "desc"},
