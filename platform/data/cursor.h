@@ -53,6 +53,7 @@
 #include "platform/data/null_mask.h"
 #include "platform/data/raw_filter.h"
 #include "platform/data/session_context.h"
+#include "platform/data/tag_range.h"
 #include "platform/data/tag_walk.h"
 #include "platform/table/structural_index.h"
 #include "platform/table/table.h"
@@ -362,20 +363,19 @@ class Cursor {
   void forget_child(const Cursor* child);
 
   // cursor_rows.cpp
-  using RowTest = std::function<core::Result<bool>(uint32_t)>;
-  using RowBytes = std::function<core::Result<std::string_view>(uint32_t)>;
   core::Status build_rows();
-  // The rows in order when a tag answers the filter (tag_range.h): the records of the
-  // narrowest key range that `pass` admits, ordered by the view's order. nullopt when
-  // no tag answers it, or when every range holds more than half the records (walking
-  // the order then costs less than sorting the range).
-  core::Result<std::optional<std::vector<uint32_t>>> answered_rows(const RowTest& pass,
-                                                                   const RowBytes& bytes);
-  // The entries of `tag` from key `low` to key `high` (nullopt: the first, the last)
-  // with this view's pending keys; nullopt when there are more than `room`.
-  core::Result<std::optional<std::vector<TagEntry>>> range_entries(
-      std::string_view tag, const std::optional<std::string>& low,
-      const std::optional<std::string>& high, size_t room);
+  void install_rows(std::unique_ptr<Rows> rows);
+  // Builds the rows from a tag's key range when a tag answers the filter
+  // (tag_range.h): the records of the narrowest range that the view shows, in the
+  // view's order. false (rows untouched) when no tag answers it, or when every range
+  // holds more than half the records (walking the order then costs less).
+  core::Result<bool> build_answered_rows();
+  // top() and bottom() through build_answered_rows(): true when the pointer was placed.
+  core::Result<bool> edge_from_answered_rows(bool first);
+  // The entries of `range` with this view's pending keys; nullopt when there are more
+  // than `room`.
+  core::Result<std::optional<std::vector<TagEntry>>> range_entries(const KeyRange& range,
+                                                                   size_t room);
   bool rows_current() const;
   core::Result<std::vector<TagEntry>> overlay_entries(std::string_view tag);
   std::vector<uint32_t> shadowed_records() const;

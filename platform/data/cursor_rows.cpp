@@ -4,7 +4,6 @@
 
 #include "platform/data/cursor_internal.h"
 #include "platform/data/session.h"
-#include "platform/data/tag_range.h"
 #include "platform/data/tag_walk.h"
 
 namespace data {
@@ -67,18 +66,12 @@ core::Status Cursor::build_rows() {
     INV_ASSIGN_OR_RETURN(const std::string_view bytes, scanner.record(r));
     return visible(r, bytes, nullptr);
   };
-  const auto bytes = [&](uint32_t r) -> core::Result<std::string_view> {
-    const auto it = pending_.find(r);
-    if (it != pending_.end()) {
-      return std::string_view(it->second.current);
-    }
-    return scanner.record(r);
-  };
 
-  INV_ASSIGN_OR_RETURN(std::optional<std::vector<uint32_t>> answered, answered_rows(pass, bytes));
+  INV_ASSIGN_OR_RETURN(const bool answered, build_answered_rows());
   if (answered) {
-    rows->recnos = std::move(*answered);
-  } else if (walk_ == nullptr) {
+    return core::Status::Ok();
+  }
+  if (walk_ == nullptr) {
     for (uint32_t r = 1; r <= record_count(); ++r) {
       if (!exists(r)) {
         continue;
@@ -117,6 +110,11 @@ core::Status Cursor::build_rows() {
       }
     }
   }
+  install_rows(std::move(rows));
+  return core::Status::Ok();
+}
+
+void Cursor::install_rows(std::unique_ptr<Rows> rows) {
   rows->table_generation = table_->generation();
   rows->index_generation = index_ != nullptr ? index_->generation() : 0;
   rows->pending_version = pending_version_;
@@ -124,26 +122,31 @@ core::Status Cursor::build_rows() {
   rows->session_generation = session_.generation();
   rows->hide_deleted = session_.environment().hide_deleted;
   rows_ = std::move(rows);
-  return core::Status::Ok();
 }
 
-core::Result<std::optional<std::vector<TagEntry>>> Cursor::range_entries(
-    std::string_view tag, const std::optional<std::string>& low,
-    const std::optional<std::string>& high, size_t room) {
-  INV_ASSIGN_OR_RETURN(std::unique_ptr<TagWalk> walk, TagWalk::open(*table_, tag));
+core::Result<std::optional<std::vector<TagEntry>>> Cursor::range_entries(const KeyRange& range,
+                                                                         size_t room) {
+  INV_ASSIGN_OR_RETURN(std::unique_ptr<TagWalk> walk, TagWalk::open(*table_, range.tag));
   INV_ASSIGN_OR_RETURN(std::vector<TagEntry> overlay, overlay_entries(walk->tag()));
   walk->set_overlay(std::move(overlay), shadowed_records(),
                     append_high_ != 0 ? append_base_ : UINT32_MAX);
   std::vector<TagEntry> out;
   bool on = false;
-  if (low) {
-    INV_ASSIGN_OR_RETURN(const bool hit, walk->seek(*low, false));
+  if (range.low) {
+    INV_ASSIGN_OR_RETURN(const bool hit, walk->seek(*range.low, range.prefix != 0));
     (void)hit;
     on = walk->on_entry();
   } else {
     INV_ASSIGN_OR_RETURN(on, walk->first());
   }
-  while (on && (!high || walk->entry().key <= *high)) {
+  const auto within = [&](const std::string& key) {
+    if (!range.high) {
+      return true;
+    }
+    return range.prefix == 0 ? key <= *range.high
+                             : key.compare(0, range.prefix, *range.high) <= 0;
+  };
+  while (on && within(walk->entry().key)) {
     if (out.size() == room) {
       return std::optional<std::vector<TagEntry>>();
     }
@@ -153,82 +156,124 @@ core::Result<std::optional<std::vector<TagEntry>>> Cursor::range_entries(
   return std::optional<std::vector<TagEntry>>(std::move(out));
 }
 
-core::Result<std::optional<std::vector<uint32_t>>> Cursor::answered_rows(const RowTest& pass,
-                                                                         const RowBytes& bytes) {
-  using Answer = std::optional<std::vector<uint32_t>>;
+core::Result<bool> Cursor::build_answered_rows() {
   if (filter_expr_ == nullptr || nulls_ != nullptr) {
-    return Answer();
+    return false;
   }
   if (index_ == nullptr) {
     index_ = table::StructuralIndex::of(*table_);
   }
   if (index_ == nullptr || !index_->status().ok()) {
-    return Answer();
+    return false;
+  }
+  const std::vector<KeyRange> ranges = key_ranges(filter_expr_->tree(), *index_);
+  if (ranges.empty()) {
+    return false;
+  }
+  if (append_high_ == 0) {
+    INV_RETURN_IF_ERROR(table_->refresh());
   }
   // The narrowest range; the order's own tag wins a tie, as it needs no sort.
   std::optional<std::vector<TagEntry>> best;
   std::string best_tag;
-  for (const KeyRange& r : key_ranges(filter_expr_->tree(), *index_)) {
+  for (const KeyRange& r : ranges) {
     const size_t room = best ? best->size() : record_count() / 2;
-    INV_ASSIGN_OR_RETURN(std::optional<std::vector<TagEntry>> entries,
-                         range_entries(r.tag, r.low, r.high, room));
+    INV_ASSIGN_OR_RETURN(std::optional<std::vector<TagEntry>> entries, range_entries(r, room));
     if (entries && (!best || entries->size() < best->size() || r.tag == order_)) {
       best = std::move(entries);
       best_tag = r.tag;
     }
   }
   if (!best) {
-    return Answer();
+    return false;
   }
-  // Test the records in record-number order, so that the table is read forwards.
-  std::vector<uint32_t> passed;
-  passed.reserve(best->size());
+
+  // The records are read in record-number order: one at a time while they are sparse,
+  // through the block scanner when they are dense enough to share blocks.
+  std::vector<uint32_t> candidates;
+  candidates.reserve(best->size());
   for (const TagEntry& e : *best) {
-    passed.push_back(e.recno);
+    candidates.push_back(e.recno);
   }
-  std::sort(passed.begin(), passed.end());
-  passed.erase(std::unique(passed.begin(), passed.end()), passed.end());
-  std::erase_if(passed, [&](uint32_t r) { return !exists(r); });
+  std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  std::erase_if(candidates, [&](uint32_t r) { return !exists(r); });
+  constexpr size_t kSparse = 32;  // records per candidate below which reads go one by one
+  const bool sparse = candidates.size() * kSparse < record_count();
+  const uint32_t limit = disk_limit();
+  table::RecordScanner scanner(*table_);
+  std::string single;
+  const auto record = [&](uint32_t r) -> core::Result<std::pair<std::string_view, const Pending*>> {
+    const auto it = pending_.find(r);
+    if (it != pending_.end()) {
+      return std::pair<std::string_view, const Pending*>(it->second.current, &it->second);
+    }
+    if (!sparse) {
+      INV_ASSIGN_OR_RETURN(const std::string_view bytes, scanner.record(r));
+      return std::pair<std::string_view, const Pending*>(bytes, nullptr);
+    }
+    INV_RETURN_IF_ERROR(table_->read_record(r, single));
+    return std::pair<std::string_view, const Pending*>(single, nullptr);
+  };
+  const bool sort_by_order = !order_.empty() && best_tag != order_;
   std::vector<uint32_t> kept;
-  kept.reserve(passed.size());
-  for (const uint32_t r : passed) {
-    INV_ASSIGN_OR_RETURN(const bool ok, pass(r));
-    if (ok) {
-      kept.push_back(r);
-    }
-  }
-  if (order_.empty()) {
-    return Answer(std::move(kept));
-  }
-  std::vector<uint32_t> out;
-  out.reserve(kept.size());
-  if (best_tag == order_) {
-    for (const TagEntry& e : *best) {
-      if (std::binary_search(kept.begin(), kept.end(), e.recno)) {
-        out.push_back(e.recno);
-      }
-    }
-    return Answer(std::move(out));
-  }
   std::vector<TagEntry> keyed;
-  keyed.reserve(kept.size());
-  for (const uint32_t r : kept) {
-    INV_ASSIGN_OR_RETURN(const std::string_view record, bytes(r));
-    INV_ASSIGN_OR_RETURN(std::optional<std::string> key, tag_key(order_, record, r));
+  for (const uint32_t r : candidates) {
+    if (r > limit && pending_.find(r) == pending_.end()) {
+      continue;
+    }
+    INV_ASSIGN_OR_RETURN(const auto rec, record(r));
+    INV_ASSIGN_OR_RETURN(const bool ok, visible(r, rec.first, rec.second));
+    if (!ok) {
+      continue;
+    }
+    if (!sort_by_order) {
+      kept.push_back(r);
+      continue;
+    }
+    INV_ASSIGN_OR_RETURN(std::optional<std::string> key, tag_key(order_, rec.first, r));
     if (key) {
       keyed.push_back({std::move(*key), r});
     }
   }
-  std::sort(keyed.begin(), keyed.end(), [](const TagEntry& a, const TagEntry& b) {
-    return a.key != b.key ? a.key < b.key : a.recno < b.recno;
-  });
-  if (walk_ != nullptr && walk_->descending()) {
-    std::reverse(keyed.begin(), keyed.end());
+
+  auto rows = std::make_unique<Rows>();
+  if (order_.empty()) {
+    rows->recnos = std::move(kept);
+  } else if (!sort_by_order) {
+    for (const TagEntry& e : *best) {
+      if (std::binary_search(kept.begin(), kept.end(), e.recno)) {
+        rows->recnos.push_back(e.recno);
+      }
+    }
+  } else {
+    std::sort(keyed.begin(), keyed.end(), [](const TagEntry& a, const TagEntry& b) {
+      return a.key != b.key ? a.key < b.key : a.recno < b.recno;
+    });
+    if (walk_ != nullptr && walk_->descending()) {
+      std::reverse(keyed.begin(), keyed.end());
+    }
+    for (const TagEntry& e : keyed) {
+      rows->recnos.push_back(e.recno);
+    }
   }
-  for (const TagEntry& e : keyed) {
-    out.push_back(e.recno);
+  install_rows(std::move(rows));
+  return true;
+}
+
+core::Result<bool> Cursor::edge_from_answered_rows(bool first) {
+  INV_ASSIGN_OR_RETURN(const bool answered, build_answered_rows());
+  if (!answered) {
+    return false;
   }
-  return Answer(std::move(out));
+  const std::vector<uint32_t>& recnos = rows_->recnos;
+  if (recnos.empty()) {
+    place_none(first ? Position::kPastEnd : Position::kBeforeFirst);
+  } else {
+    place(first ? recnos.front() : recnos.back());
+    walk_anchored_ = false;
+  }
+  return true;
 }
 
 core::Result<size_t> Cursor::row_count() {

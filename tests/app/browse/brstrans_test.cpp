@@ -483,6 +483,41 @@ TEST_F(TransBrowseTest, F1InTheRequisitionBrowseRunsTheViewOnEachHighlightedRow)
   EXPECT_FALSE(app_.runtime().key_bindings().bound(ui::Key::function(1)));
 }
 
+TEST_F(TransBrowseTest, F1OpensTheApprovedLinesViewAndWorksAgainAfterIt) {
+  const auto order_line = [&](const char* item, const char* req, bool approved) {
+    app_.add("rord", {{"tagnum", text(item)}, {"req", text(req)}, {"rcvqty", num("1")},
+                      {"approved", core::Value::logical(approved)}});
+  };
+  order_line("APPROVED2", "0000000002", true);
+  order_line("PENDING2", "0000000002", false);
+  order_line("APPROVED3", "0000000003", true);
+  std::vector<Names> seen;
+  const auto view_script = [&] {
+    return ui::Script()
+        .then([&](ui::Form& f) {
+          seen.push_back(rows(f, "tagnum"));
+          EXPECT_FALSE(app_.runtime().key_bindings().bound(ui::Key::function(1)))
+              << "F1 opens no second view";
+        })
+        .press("F1")
+        .press("ESC");
+  };
+  app_.host().when_opens("temp/viewreqo", view_script());
+  app_.host().when_opens("temp/viewreqo", view_script());
+  app_.host().when_opens("browse", ui::Script()
+                                       .click_cell("grid", 2)
+                                       .press("F1")
+                                       .then([&](ui::Form& f) {
+                                         EXPECT_EQ(static_cast<ui::BrowseWindow&>(f).grid().active_row(), 2);
+                                       })
+                                       .click_cell("grid", 3)
+                                       .press("F1")
+                                       .press("ESC"));
+  open("forms/brsrhead", "rhead", ui::Script().click("cmdcont"));
+  EXPECT_EQ(seen, (std::vector<Names>{{"APPROVED2"}, {"APPROVED3"}}));
+  EXPECT_EQ(entry_->session().selected_alias(), "RHEAD");
+}
+
 TEST_F(TransBrowseTest, F1DoesNothingInTheOrderAndQuoteBrowses) {
   int views = 0;
   app_.runtime().register_routine("temp/viewreqo", [&] { ++views; });

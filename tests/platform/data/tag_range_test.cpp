@@ -46,7 +46,8 @@ class TagRangeTest : public ::testing::Test {
                                        {"DT", "d"},
                                        {"ND", "n", "", table::TagKind::kRegular, true},
                                        {"NF", "n", "k > 'B'"},
-                                       {"KD", "k+DTOS(d)"}})));
+                                       {"KD", "k+DTOS(d)"},
+                                       {"DK", "DTOS(d)+k"}})));
     t->reset();
     data::UseOptions buffered;
     buffered.buffering = data::Buffering::kOptimisticTable;
@@ -72,6 +73,11 @@ class TagRangeTest : public ::testing::Test {
     auto n = view_->row_count();
     EXPECT_TRUE(ok(n)) << filter;
     for (size_t r = 1; n.ok() && r <= *n; ++r) out.push_back(*view_->row_recno(r));
+    // top() and bottom() land on the first and the last row.
+    EXPECT_TRUE(ok(view_->top()));
+    EXPECT_EQ(view_->recno(), out.empty() ? 0 : out.front()) << order << ": " << filter;
+    EXPECT_TRUE(ok(view_->bottom()));
+    EXPECT_EQ(view_->recno(), out.empty() ? 0 : out.back()) << order << ": " << filter;
     return out;
   }
 
@@ -93,7 +99,7 @@ TEST_F(TagRangeTest, RowsEqualThoseOfTestingEveryRecordInEveryOrder) {
       "n >= 10 .AND. d >= {^2024-01-20} .AND. n <= 30",
       "n >= 45 .OR. d <= {^2024-01-03}",
   };
-  for (const char* order : {"", "KT", "NT", "DT", "ND", "NF", "KD"}) {
+  for (const char* order : {"", "KT", "NT", "DT", "ND", "NF", "KD", "DK"}) {
     for (const char* f : filters) {
       // Under .OR. .F. no tag answers the condition: every record is tested.
       const std::vector<uint32_t> everyone = rows(order, std::string("(") + f + ") .OR. .F.");
@@ -108,7 +114,7 @@ TEST_F(TagRangeTest, RecordsOutsideTheRangeAreNeverTested) {
   const std::string filter = "100 / (n - 5) > 0 .AND. n >= 40";
   ASSERT_TRUE(ok(view_->set_filter("(" + filter + ") .OR. .F.")));
   EXPECT_FALSE(view_->row_count().ok()) << "testing every record meets n = 5";
-  for (const char* order : {"", "KT", "NT"}) {
+  for (const char* order : {"", "KT", "NT", "DK"}) {
     ASSERT_TRUE(ok(view_->set_order(order)));
     ASSERT_TRUE(ok(view_->set_filter(filter)));
     auto n = view_->row_count();
