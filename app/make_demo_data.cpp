@@ -13,6 +13,7 @@
 // tables that are still empty.
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/libs/schema.h"
@@ -160,6 +161,31 @@ class Demo {
         "rawsrce", {{{"srce", text("P")}, {"desc", text("Purchased")}},
                     {{"srce", text("S")}, {"desc", text("State supplied")}},
                     {{"srce", text("T")}, {"desc", text("Transferred from another district")}}}));
+    // The sign module's MUTCD legends, for the road-inventory form's look-up.
+    INV_RETURN_IF_ERROR(add("sleg", {{{"legend", text("R1-1")},
+                                      {"ldesc", text("STOP")},
+                                      {"lprice", num("48.00")},
+                                      {"back_color", text("RED")},
+                                      {"leg_color", text("WHITE")},
+                                      {"size", text("30X30")},
+                                      {"mattype", text("ALUMINUM .080")},
+                                      {"type", text("REGULATORY")}},
+                                     {{"legend", text("W1-2")},
+                                      {"ldesc", text("CURVE")},
+                                      {"lprice", num("56.50")},
+                                      {"back_color", text("YELLOW")},
+                                      {"leg_color", text("BLACK")},
+                                      {"size", text("36X36")},
+                                      {"mattype", text("ALUMINUM .080")},
+                                      {"type", text("WARNING")}},
+                                     {{"legend", text("W3-1")},
+                                      {"ldesc", text("STOP AHEAD")},
+                                      {"lprice", num("62.00")},
+                                      {"back_color", text("YELLOW")},
+                                      {"leg_color", text("BLACK")},
+                                      {"size", text("36X36")},
+                                      {"mattype", text("ALUMINUM .080")},
+                                      {"type", text("WARNING")}}}));
     std::vector<Row> vendors;
     for (const auto& v : kVendors) {
       vendors.push_back({{"vendorno", core::Value::integer(v.number)},
@@ -182,6 +208,7 @@ class Demo {
       Row item = {{"tagnum", text(it.tagnum)},
                   {"loc", text(it.loc)},
                   {"acode", text("Y")},
+                  {"anotheri", text(std::string_view(it.cat) == "SGN" ? "Y" : "N")},
                   {"desc", text(it.desc)},
                   {"catagory", text(it.cat)},
                   {"type", text(it.type)},

@@ -4,6 +4,12 @@
 
 namespace forms {
 
+namespace {
+
+constexpr int kActionWidth = 160;
+
+}  // namespace
+
 std::vector<libs::PickerColumn> item_columns(const std::string& item_heading) {
   return {{"tagnum", item_heading},  {"loc", "Location"},       {"loc2", "Shelf/Bin"},
           {"qtyhand", "Qty Hand"},   {"desc", "Description", 300}, {"acost", "Cost"},
@@ -19,11 +25,13 @@ libs::PickerDecl item_picker(const std::string& caption, const std::string& alia
   buttons.push_back({.kind = Kind::kAction,
                      .name = "cmdmyloc",
                      .caption = "Show \\<MY Location",
-                     .action = [](libs::picker& p) { p.show_location(true); }});
+                     .action = [](libs::picker& p) { p.show_location(true); },
+                     .width = kActionWidth});
   buttons.push_back({.kind = Kind::kAction,
                      .name = "cmdallloc",
                      .caption = "Show \\<ALL Locations",
-                     .action = [](libs::picker& p) { p.show_location(false); }});
+                     .action = [](libs::picker& p) { p.show_location(false); },
+                     .width = kActionWidth});
   buttons.push_back({.kind = Kind::kAction,
                      .name = "cmdaddnew",
                      .caption = "Add \\<NEW Inventory Item",
@@ -31,7 +39,8 @@ libs::PickerDecl item_picker(const std::string& caption, const std::string& alia
                        p.add_row({{"acode", core::Value::text("Y")},
                                   {"loc", core::Value::text(p.program().text_var("cfinvloc"))}},
                                  editor);
-                     }});
+                     },
+                     .width = kActionWidth});
   return {
       .caption = caption,
       .title = caption,
@@ -46,7 +55,7 @@ libs::PickerDecl item_picker(const std::string& caption, const std::string& alia
       .location_field = "loc",
       .right_click = [editor](libs::picker& p) { p.edit_row(editor); },
       .maximized = true,
-      .width = 1180,
+      .width = 1240,
   };
 }
 

@@ -11,6 +11,8 @@
 #include "app/libs/grid_memory.h"
 #include "app/libs/layout.h"
 #include "app/libs/messages.h"
+#include "app/libs/trans_frame.h"
+#include "app/libs/pono.h"
 #include "platform/bind/session_binding.h"
 #include "platform/core/decimal.h"
 #include "platform/ui/control.h"
@@ -123,6 +125,23 @@ const std::vector<std::pair<const char*, const char*>>& master_fill() {
       {"qtyhand", "qtyhand"}, {"qtyord", "qtyord"},   {"rqtyord", "rqtyord"},
       {"reoqty", "reoqty"}};
   return fields;
+}
+
+// The changes of `posting` made in `raw`'s buffer, on its current record.
+core::Status post_buffered(data::Cursor& raw, const libs::MasterPosting& posting) {
+  for (const libs::MasterPosting::Change& ch : posting.changes()) {
+    INV_ASSIGN_OR_RETURN(const core::Value current, raw.get(ch.field));
+    core::Value next = ch.value;
+    if (ch.op == libs::MasterPosting::Op::kAdd) {
+      core::Decimal sum = decimal_of(current) + decimal_of(ch.value);
+      if (ch.floor && sum < *ch.floor) sum = *ch.floor;
+      next = core::Value::number(sum);
+    } else if (ch.op == libs::MasterPosting::Op::kFill && !blank(current)) {
+      continue;
+    }
+    INV_RETURN_IF_ERROR(raw.replace(ch.field, next));
+  }
+  return core::Status::Ok();
 }
 
 }  // namespace
@@ -430,10 +449,31 @@ void makeord2::cancel_procedure() {
 void makeord2::create_orders() {
   save_layout();
   if (core::trim_right(requisition()).empty()) assreq();
-  core::Status made = makeords();
-  if (!made.ok()) runtime().report_failure(name(), made);
   bind::HostCommitUi ui(runtime());
-  const bool stored = session().commit_all(ui) && made.ok();
+  std::vector<libs::MasterPosting> postings;
+  core::Status made = makeords(postings);
+  std::vector<libs::AppliedChange> applied;
+  for (const libs::MasterPosting& p : postings) {
+    if (!made.ok()) break;
+    made = libs::apply_posting(session(), p, applied);
+  }
+  bool stored = made.ok();
+  if (!stored) {
+    // Neither the lines nor the postings move alone.
+    for (const core::Status& st : libs::take_back_postings(session(), applied)) {
+      ui.show_failure(std::string(data::kFailedToUpdate) + st.message());
+    }
+    ui.show_failure(std::string(data::kFailedToUpdate) + made.message());
+    for (const char* alias : {"rord", "raw"}) {
+      if (data::Cursor* c = session().find(alias); c != nullptr) c->revert();
+    }
+  } else if (!session().find("rord")->commit(ui)) {
+    for (const core::Status& st : libs::take_back_postings(session(), applied)) {
+      ui.show_failure(std::string(data::kFailedToUpdate) + st.message());
+    }
+    stored = false;
+  }
+  stored = session().commit_all(ui) && stored;
   if (stored) {
     if (const core::Status st = updreq(); !st.ok()) runtime().report_failure(name(), st);
   }
@@ -441,7 +481,7 @@ void makeord2::create_orders() {
   release();
 }
 
-core::Status makeord2::makeords() {
+core::Status makeord2::makeords(std::vector<libs::MasterPosting>& postings) {
   data::Variables& vars = program().vars();
   INV_RETURN_IF_ERROR(vars.set_existing("dtotord", core::Value::number(core::Decimal())));
   data::Cursor& w = work();
@@ -454,7 +494,7 @@ core::Status makeord2::makeords() {
     // a blank key.
     if (decimal_of(now) > core::Decimal() && !blank(item)) {
       INV_RETURN_IF_ERROR(addords());
-      INV_RETURN_IF_ERROR(updraw1());
+      INV_RETURN_IF_ERROR(updraw1(postings));
     }
     INV_RETURN_IF_ERROR(w.skip(1));
   }
@@ -498,7 +538,7 @@ core::Status makeord2::addords() {
                                                           decimal_of(cost) * decimal_of(now)));
 }
 
-core::Status makeord2::updraw1() {
+core::Status makeord2::updraw1(std::vector<libs::MasterPosting>& postings) {
   data::Cursor& w = work();
   INV_ASSIGN_OR_RETURN(data::Cursor * raw, session().cursor("raw"));
   INV_ASSIGN_OR_RETURN(const bool found, seek_master());
@@ -506,16 +546,20 @@ core::Status makeord2::updraw1() {
   INV_ASSIGN_OR_RETURN(const core::Value cost, w.get("acost"));
   const core::Value date = core::Value::date(order_date());
   if (found) {
-    INV_ASSIGN_OR_RETURN(const core::Value ordered, raw->get("qtyord"));
-    core::Decimal on_order = decimal_of(ordered) + decimal_of(now);
-    if (on_order < core::Decimal()) on_order = core::Decimal();
-    INV_RETURN_IF_ERROR(raw->replace("qtyord", core::Value::number(on_order)));
-    INV_RETURN_IF_ERROR(raw->replace("orddate", date));
+    // A record on disk takes the posting under its lock at creation; one appended in
+    // this run (pending) takes the same changes in its buffer.
+    const bool on_disk = raw->recno() <= raw->table().record_count();
+    libs::MasterPosting buffered(raw->alias(), raw->recno());
+    libs::MasterPosting& p = on_disk ? postings.emplace_back(raw->alias(), raw->recno()) : buffered;
+    p.add_floored("qtyord", decimal_of(now), core::Decimal());
+    p.set("orddate", date);
     INV_ASSIGN_OR_RETURN(const core::Value supnum, w.get("supnum"));
     INV_ASSIGN_OR_RETURN(const core::Value supname, w.get("supname"));
     if (decimal_of(supnum) > core::Decimal() || !blank(supname)) {
-      INV_RETURN_IF_ERROR(copy_fields(*raw, w, {{"supnum", "supnum"}, {"supname", "supname"},
-                                                {"phone", "phone"}}));
+      for (const char* f : {"supnum", "supname", "phone"}) {
+        INV_ASSIGN_OR_RETURN(core::Value v, w.get(f));
+        p.set(f, std::move(v));
+      }
     }
     // Blank master fields take the row's.
     const std::pair<const char*, const char*> fills[] = {
@@ -524,11 +568,11 @@ core::Status makeord2::updraw1() {
         {"code", "code"},   {"qtyhand", "qtyhand"}, {"catagory", "catagory"},
         {"rqtyord", "rqtyord"}, {"reoqty", "reoqty"}};
     for (const auto& [to, from] : fills) {
-      INV_ASSIGN_OR_RETURN(const core::Value mine, raw->get(to));
-      if (!blank(mine)) continue;
-      INV_RETURN_IF_ERROR(copy_fields(*raw, w, {{to, from}}));
+      INV_ASSIGN_OR_RETURN(core::Value v, w.get(from));
+      p.fill(to, std::move(v));
     }
-    return raw->replace("acode", core::Value::text("Y"));
+    p.set("acode", core::Value::text("Y"));
+    return on_disk ? core::Status::Ok() : post_buffered(*raw, buffered);
   }
   INV_ASSIGN_OR_RETURN(const core::Value type, w.get("type"));
   if (core::text_equal(text_of(type), kNoStock)) return core::Status::Ok();
@@ -572,9 +616,30 @@ core::Status makeord2::updreq() {
 }
 
 void makeord2::assreq() {
-  // The next-number routines are not part of this release yet.
-  runtime().report_failure(name(), core::Status::Unsupported(
-                                       "Garage requisition numbers cannot be issued here yet"));
+  data::Variables& vars = program().vars();
+  const auto read = [](core::Result<core::Value> v, core::Value otherwise) {
+    return v.ok() ? *std::move(v) : std::move(otherwise);
+  };
+  libs::RequisitionHeader header;
+  header.date = core::Value::date(order_date());
+  header.supnum = read(vars.get("dsupnum"), core::Value::number(core::Decimal()));
+  header.supname = read(vars.get("dsupname"), core::Value::text(""));
+  // The default supplier's budget account, blank when the vendor master lacks him.
+  header.code = core::Value::text("");
+  data::Cursor* vendors = session().find("name2");
+  if (vendors != nullptr && !blank(header.supnum)) {
+    const core::Result<bool> found = vendors->seek(
+        core::Value::text(core::pad_left(decimal_of(header.supnum).to_string(), 7)));
+    if (found.ok() && *found) header.code = read(vendors->get("account"), *header.code);
+  }
+  const core::Result<std::optional<std::string>> number =
+      libs::draw_requisition(program(), session(), &header);
+  if (!number.ok()) {
+    runtime().report_failure(name(), number.status());
+    return;
+  }
+  if (*number) (void)find("txtreq")->set_value(core::Value::text(**number));
+  refresh();
 }
 
 namespace {

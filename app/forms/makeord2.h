@@ -36,19 +36,26 @@
 //
 // "Create Order Records": a number is issued when the field is blank; every row whose
 // NOW is above 0 and whose item is not blank becomes an approved order line of the
-// field's number, posted to its master (makeords: addords, updraw1); the session is
-// committed. Only when every table was stored does the requisition header of the
-// number get the total (to the cent) and the default supplier, and "Orders records
-// were created" show; otherwise kNotAllCreated shows and the header is not changed.
+// field's number, posted to its master (makeords: addords, updraw1). The postings to
+// master records on disk (quantity on order, order date, vendor, blank fields, active
+// flag) are applied first, each under its record's short lock (libs/trans_frame.h
+// apply_posting); one that cannot be applied takes back those applied and drops the
+// lines. Then the order lines are committed (a failure takes the postings back), then
+// the rest of the session. Only when everything was stored does the requisition
+// header of the number get the total (to the cent) and the default supplier, and
+// "Orders records were created" show; otherwise kNotAllCreated shows and the header is
+// not changed.
 // "Cancel Procedure" shows "Orders were not created". Both close the form. "View
 // Order Records" limits the grid to the rows whose NOW is above 0.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/libs/program.h"
 #include "app/libs/quillmere_rpt.h"
+#include "app/libs/trans_frame.h"
 #include "platform/core/date.h"
 #include "platform/core/status.h"
 #include "platform/data/cursor.h"
@@ -110,9 +117,12 @@ class makeord2 : public libs::rptform {
   core::Result<bool> seek_master();
 
   // Order creation.
-  core::Status makeords();
+  // The rows to order become pending order lines; the postings to master records on
+  // disk are queued in `postings` (applied under their locks by create_orders()), those
+  // to records appended in this run made in raw's buffer.
+  core::Status makeords(std::vector<libs::MasterPosting>& postings);
   core::Status addords();
-  core::Status updraw1();
+  core::Status updraw1(std::vector<libs::MasterPosting>& postings);
   core::Status updreq();
 
   ui::Grid* grid_ = nullptr;

@@ -29,10 +29,6 @@ libs::LayoutSpec editor_layout() {
   return spec;
 }
 
-bool logical_true(const core::Result<core::Value>& v) {
-  return v.ok() && v->kind() == core::ValueKind::kLogical && v->as_logical();
-}
-
 const libs::DeclareForm<namea> kDeclared("forms/namea");
 
 }  // namespace
@@ -67,47 +63,15 @@ void namea::end_edit(bool keep) {
 }
 
 bool edit_vendor(libs::qmform& caller, const core::Value& vendorno) {
-  data::Session& session = caller.session();
-  if (caller.EditMode) caller.add_click();  // the bar's Save
-  caller.OldAlias = session.selected_alias();
-  data::Cursor* own = session.selected();
-  caller.OldRec = own != nullptr ? own->recno() : 0;
-
-  data::Variables& vars = caller.program().vars();
-  if (!vars.exists("keeped2")) (void)vars.declare_public("keeped2");
-  (void)vars.set_existing("keeped2", core::Value::logical(false));
-
-  bool keep = false;
-  data::Cursor* vendors = session.find("name");
-  const core::Result<std::string> key =
-      vendorno.kind() == core::ValueKind::kNumber
-          ? vendorno.as_number().format_field(kVendorWidth, 0)
-          : core::Result<std::string>(core::Status::InvalidArgument("no vendor number"));
-  if (vendors != nullptr && key.ok() && vendors->set_order("supnum").ok()) {
+  return caller.edit_record("forms/namea", "keeped2", [&caller, &vendorno] {
+    data::Session& session = caller.session();
+    data::Cursor* vendors = session.find("name");
+    if (vendors == nullptr || vendorno.kind() != core::ValueKind::kNumber) return false;
+    const core::Result<std::string> key = vendorno.as_number().format_field(kVendorWidth, 0);
+    if (!key.ok() || !vendors->set_order("supnum").ok()) return false;
     const core::Result<bool> found = vendors->seek(core::Value::text(*key));
-    if (found.ok() && *found && session.select("name").ok()) {
-      keep = logical_true(caller.runtime().open_form("forms/namea"));
-      (void)vars.set_existing("keeped2", core::Value::logical(keep));
-      if (keep) {
-        caller.UpdateRows();
-        // Closed without its buttons, the editor leaves the vendor's edits pending.
-      } else if (vendors->revert_record(vendors->recno()); caller.UseDataEnv) {
-        for (const std::string& alias : {caller.OldAlias, caller.GridAlias}) {
-          if (data::Cursor* c = alias.empty() ? nullptr : session.find(alias)) c->revert();
-        }
-      } else {
-        session.revert_all();
-      }
-    }
-  }
-
-  if (data::Cursor* back = session.find(caller.OldAlias); back != nullptr &&
-                                                           session.select(caller.OldAlias).ok()) {
-    const uint32_t rec = caller.OldRec;
-    (void)(rec >= 1 && rec <= back->record_count() ? back->go_to(rec) : back->top());
-  }
-  caller.NavRefresh();
-  return keep;
+    return found.ok() && *found && session.select("name").ok();
+  });
 }
 
 }  // namespace forms

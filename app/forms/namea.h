@@ -32,18 +32,10 @@ class namea : public libs::rptform {
   void end_edit(bool keep);
 };
 
-// Edits the vendor of number `vendorno` of the caller's `name` in forms/namea:
-//   1. the bar's Save when it is editing; OldAlias and OldRec take the selected table
-//      and its record;
-//   2. the public flag keeped2 is made and set false;
-//   3. `name` is sought in its order supnum by the number as 7-character right-aligned
-//      text (the first match); not found: no editor, nothing more but step 6;
-//   4. the editor opens and its result goes into keeped2;
-//   5. true: the bar's commit (every buffered table of the session); false: the
-//      pending changes of OldAlias and GridAlias (UseDataEnv), else of every table;
-//   6. OldAlias is selected again and record OldRec made current (the first record
-//      when the table now holds fewer).
-// The result is keeped2 (false when no editor opened).
+// Edits the vendor of number `vendorno` of the caller's `name` in forms/namea by the
+// record editor protocol (qmform::edit_record, flag keeped2): `name` is sought in its
+// order supnum by the number as 7-character right-aligned text (the first match); a
+// number not found opens no editor. The result is keeped2.
 bool edit_vendor(libs::qmform& caller, const core::Value& vendorno);
 
 }  // namespace forms

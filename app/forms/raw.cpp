@@ -25,7 +25,7 @@ raw::raw(libs::Program& program, std::string name)
     : raw_master(program, std::move(name), single_page_options("forms/brsraw")) {
   set_caption("RAW");
   Label1->set_caption("Inventory Master File");
-  set_rect({0, 0, 1064, 660});
+  set_rect({0, 0, 1064, 700});
   libs::place_controls(*this, declaration(), raw_item_layout());
   attach_item_rules();
 }

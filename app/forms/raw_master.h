@@ -1,12 +1,14 @@
 // forms/raw_master: what the inventory master forms share, written once for the form
 // on pages (forms/raww, on qmframe) and the single-page forms over the same table (on
-// qmform): the declaration of the item's fields, the rules of those fields, the first
-// pop-up request and the Browse button.
+// qmform: forms/raw, forms/rawroad): the declaration of the item's fields, the rules of
+// those fields, the first pop-up request and the Browse button. The forms differ in
+// RawMasterOptions and in the hooks below (their tables, a new record's defaults).
 //
 // The item's fields (raw_item_controls) are named after their fields: "txttagnum",
 // "txtloc", "cboacode" ... The rules find them by these names when the form calls
 // attach_item_rules() after placing its controls; a form without one of them simply
-// has not that rule.
+// has not that rule. A form that places the fields its own way takes them one by one
+// (raw_item_control).
 //
 // Rules:
 //   - A new record (positioncursor, after every Add): when its item number is blank,

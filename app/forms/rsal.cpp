@@ -136,26 +136,15 @@ rsal::rsal(libs::Program& program, std::string name)
 
 void rsal::updraw1() {
   const core::Decimal zero;
-  const core::Decimal r = line_number("rcvqty");
-  core::Decimal o = origqty;
-  const std::string item = line_text("tagnum");
-  const std::string loc = line_text("loc");
-  if (!core::text_equal(item, origtag) || !core::text_equal(loc, origloc)) {
-    if (libs::MasterPosting* back = post_to_item(origtag, origloc)) {
-      back->add("qtyhand", o).add_floored("sellqty", -o, zero);
-    }
-    o = zero;
-  }
-  if (libs::MasterPosting* p = post_to_item(item, loc)) {
-    p->add("qtyhand", o - r).add_floored("sellqty", r - o, zero);
-    if (o.is_zero()) p->set("selldate", line_value("rcvdate")).set("lastqty", number(r));
-    p->fill("supnum", line_value("supnum"))
-        .fill("acost", line_value("cost"))
-        .fill("cost", line_value("cost"))
-        .fill("units", line_value("units"));
-  }
-  select_line();
-  savetot();
+  post_difference(
+      [&zero](libs::MasterPosting& back, const core::Decimal& o) {
+        back.add("qtyhand", o).add_floored("sellqty", -o, zero);
+      },
+      [&](libs::MasterPosting& p, const core::Decimal& r, const core::Decimal& o) {
+        p.add("qtyhand", o - r).add_floored("sellqty", r - o, zero);
+        if (o.is_zero()) p.set("selldate", line_value("rcvdate")).set("lastqty", number(r));
+        fill_from_line(p);
+      });
 }
 
 void rsal::subsal() {

@@ -150,6 +150,7 @@ std::vector<ui::BrowseColumn> browse_columns(ui::Runtime& runtime,
   for (const BrowseColumnDecl& d : decls) {
     ui::BrowseColumn& c = out.emplace_back(d.field, d.header, d.read_only);
     c.computed = d.computed;
+    c.input_mask = d.mask;
     if (d.computed && d.field.empty()) c.name = d.header;
     if (d.yes_no) {
       c.valid = [&runtime](const core::Value& v) {

@@ -119,6 +119,7 @@ struct BrowseColumnDecl {
   bool read_only = false;
   bool yes_no = false;
   ui::Column::Computed computed = {};  // a computed column (never editable)
+  std::string mask = {};  // the pattern a cell shows and takes its value in ("" none)
 };
 
 // The columns of `decls` as the browse window takes them; the yes/no check shows its

@@ -4,18 +4,13 @@
 #include <utility>
 #include <vector>
 
+#include "app/libs/form.h"
 #include "app/libs/program.h"
 #include "platform/core/value.h"
 
 namespace libs {
 
 namespace {
-
-std::string free_alias(const data::Session& session) {
-  std::string alias = "DFILTER";
-  for (int n = 2; session.find(alias) != nullptr; ++n) alias = "DFILTER_" + std::to_string(n);
-  return alias;
-}
 
 // dfilter opened beside the session's views for one operation, positioned on the
 // record of one table name. Closing it selects the view that was selected before.
@@ -38,7 +33,7 @@ class DfilterView {
 
   core::Status open(const std::string& path) {
     data::UseOptions options;
-    options.alias = free_alias(session_);
+    options.alias = free_alias(session_, "DFILTER");
     options.select = false;
     INV_ASSIGN_OR_RETURN(cursor_, session_.use(path, options));
     alias_ = options.alias;

@@ -69,6 +69,13 @@ data::Session& caller_session(Program& program) {
   return program.main_session();
 }
 
+std::string free_alias(const data::Session& session, std::string_view base) {
+  std::string alias(base);
+  for (int n = 2; session.find(alias) != nullptr; ++n)
+    alias = std::string(base) + "_" + std::to_string(n);
+  return alias;
+}
+
 form::form(Program& program, std::string name, DataContext context)
     : ui::Form(program.runtime(), std::move(name)), program_(program) {
   if (context == DataContext::kOwn) {

@@ -43,6 +43,10 @@ core::Result<data::Cursor*> use_table(Program& program, data::Session& session,
 // has none), else the main session.
 data::Session& caller_session(Program& program);
 
+// An alias that no view of `session` uses: `base` ("DFILTER"), else `base` + "_2",
+// "_3", ... (a free work area for a table a routine opens beside its caller's views).
+std::string free_alias(const data::Session& session, std::string_view base);
+
 // A view of the caller held for a while: the selected alias, and that view's order,
 // filter and record position, as they were when the PrivateView was made. However the
 // scope is left, its end gives them back (a view closed meanwhile is passed over).

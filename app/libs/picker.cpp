@@ -41,10 +41,10 @@ picker::picker(Program& program, std::string name, const PickerDecl& decl)
     left += 76;
   }
   for (const PickerButton& b : decl_.buttons) {
-    auto& button = add<ui::CommandButton>(b.name, {left, kButtonTop, 120, 30});
+    auto& button = add<ui::CommandButton>(b.name, {left, kButtonTop, b.width, 30});
     button.set_caption_with_key(b.caption);
     button.on_click = [this, &b] { button_click(b); };
-    left += 128;
+    left += b.width + 8;
   }
   if (!decl_.hint.empty()) {
     add<ui::Label>("lblhint", {8, kButtonTop + 36, decl_.width - 20, kHintHeight})

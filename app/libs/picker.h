@@ -82,6 +82,7 @@ struct PickerButton {
   std::string tag = {};   // kReorder: the tag the list takes
   std::string twin = {};  // kHandOver: the picker opened in this one's place
   std::function<void(picker&)> action = {};  // kAction
+  int width = 120;  // pixels
 };
 
 // Targets that take other fields than the key (file comment): (variable, field of the

@@ -329,6 +329,46 @@ void qmform::browse_screen(std::string_view screen, bool clear_end_file) {
   add_click();
 }
 
+bool qmform::edit_record(std::string_view editor, std::string_view flag,
+                         const std::function<bool()>& position) {
+  if (EditMode) add_click();  // the bar's Save
+  OldAlias = session().selected_alias();
+  data::Cursor* own = session().selected();
+  OldRec = own != nullptr ? own->recno() : 0;
+  data::Variables& vars = program().vars();
+  if (!vars.exists(flag)) (void)vars.declare_public(flag);
+  (void)vars.set_existing(flag, core::Value::logical(false));
+
+  bool keep = false;
+  if (position()) {
+    data::Cursor* edited = session().selected();
+    const core::Result<core::Value> result = runtime().open_form(editor);
+    keep = result.ok() && result->kind() == core::ValueKind::kLogical && result->as_logical();
+    (void)vars.set_existing(flag, core::Value::logical(keep));
+    if (keep) {
+      UpdateRows();
+    } else {
+      if (edited != nullptr && edited->on_record()) edited->revert_record(edited->recno());
+      if (UseDataEnv) {
+        for (const std::string& alias : {OldAlias, GridAlias}) {
+          if (data::Cursor* c = alias.empty() ? nullptr : session().find(alias)) c->revert();
+        }
+      } else {
+        session().revert_all();
+      }
+    }
+  }
+
+  if (data::Cursor* back = session().find(OldAlias);
+      back != nullptr && session().select(OldAlias).ok()) {
+    const core::Status st =
+        OldRec >= 1 && OldRec <= back->record_count() ? back->go_to(OldRec) : back->top();
+    if (!st.ok()) runtime().host().report_error(st.to_string());
+  }
+  NavRefresh();
+  return keep;
+}
+
 void qmform::exit_click() {
   if (settle_before_close()) {
     release();

@@ -13,6 +13,7 @@
 // no change is left pending in a table being closed.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -97,6 +98,21 @@ class qmform : public form {
   // Esc, the record shown before is current again when its number is still within the
   // table. The navigation table is selected afterwards.
   void browse_screen(std::string_view screen, bool clear_end_file = true);
+  // The caller's side of a modal record editor (forms/rawa, forms/namea):
+  //   1. the bar's Save when it is editing; OldAlias and OldRec take the selected table
+  //      and its record;
+  //   2. the public flag `flag` is made and set false;
+  //   3. `position` makes the record to edit current in its selected table; false: no
+  //      editor, on to step 6;
+  //   4. `editor` opens modally and its result goes into `flag`;
+  //   5. true: the bar's commit (every buffered table); false: the edited record's
+  //      pending changes (an editor closed without its buttons leaves them), then those
+  //      of OldAlias and GridAlias (UseDataEnv), else of every table, are discarded;
+  //   6. OldAlias is selected again and record OldRec made current (the first record
+  //      when the table now holds fewer); the form redraws.
+  // The result is the flag (false when no editor opened).
+  bool edit_record(std::string_view editor, std::string_view flag,
+                   const std::function<bool()>& position);
 
  protected:
   // Opens the form's tables in session(); the first failure refuses the load, its

@@ -89,17 +89,90 @@ MasterPosting& MasterPosting::fill(std::string field, core::Value value) {
   return *this;
 }
 
-// One field change as it was applied: enough to take it back later.
-struct trans_frame::Applied {
-  std::string alias;
-  uint32_t recno = 0;
-  size_t field = 0;
-  MasterPosting::Op op = MasterPosting::Op::kAdd;
-  core::Decimal delta;                 // kAdd: what the field really moved by
-  std::optional<core::Decimal> floor;  // kAdd
-  core::Value before;                  // kSet, kFill
-  core::Value after;
-};
+core::Status apply_posting(data::Session& session, const MasterPosting& posting,
+                           std::vector<AppliedChange>& applied) {
+  INV_ASSIGN_OR_RETURN(data::Cursor * c, session.cursor(posting.alias()));
+  table::Table& t = c->table();
+  std::vector<AppliedChange> mine;
+  const core::Status st = data::update_locked(
+      t, posting.recno(),
+      [&](std::string_view record) -> core::Result<std::vector<table::FieldValue>> {
+        mine.clear();
+        std::map<size_t, core::Value> now;  // a later change of a field sees the earlier
+        for (const MasterPosting::Change& ch : posting.changes()) {
+          const std::optional<size_t> field = c->field_index(ch.field);
+          if (!field) {
+            return core::Status::NotFound("Field '" + ch.field + "' is not found in alias '" +
+                                          c->alias() + "'");
+          }
+          core::Value current;
+          if (const auto it = now.find(*field); it != now.end()) {
+            current = it->second;
+          } else {
+            INV_ASSIGN_OR_RETURN(current, t.value(record, *field, posting.recno()));
+          }
+          AppliedChange a;
+          a.alias = c->alias();
+          a.recno = posting.recno();
+          a.field = *field;
+          a.op = ch.op;
+          core::Value next = ch.value;
+          if (ch.op == MasterPosting::Op::kAdd) {
+            const core::Decimal base = number_of(current);
+            INV_ASSIGN_OR_RETURN(core::Decimal sum,
+                                 core::Decimal::checked_add(base, ch.value.as_number()));
+            if (ch.floor && sum < *ch.floor) sum = *ch.floor;
+            sum = sum.rounded(t.fields()[*field].decimals);
+            a.delta = sum - base;
+            a.floor = ch.floor;
+            next = core::Value::number(sum);
+          } else if (ch.op == MasterPosting::Op::kFill && !blank(current)) {
+            continue;
+          }
+          a.before = current;
+          a.after = next;
+          now[*field] = next;
+          mine.push_back(std::move(a));
+        }
+        std::vector<table::FieldValue> values;
+        for (const auto& [field, value] : now) values.push_back({field, value, false});
+        return values;
+      });
+  if (st.ok()) {
+    for (AppliedChange& a : mine) applied.push_back(std::move(a));
+  }
+  return st;
+}
+
+std::vector<core::Status> take_back_postings(data::Session& session,
+                                             std::vector<AppliedChange>& applied) {
+  std::vector<core::Status> failures;
+  for (auto it = applied.rbegin(); it != applied.rend(); ++it) {
+    const AppliedChange& a = *it;
+    data::Cursor* c = session.find(a.alias);
+    if (c == nullptr) continue;
+    table::Table& t = c->table();
+    const core::Status st = data::update_locked(
+        t, a.recno,
+        [&](std::string_view record) -> core::Result<std::vector<table::FieldValue>> {
+          INV_ASSIGN_OR_RETURN(const core::Value current, t.value(record, a.field, a.recno));
+          std::vector<table::FieldValue> values;
+          if (a.op == MasterPosting::Op::kAdd) {
+            INV_ASSIGN_OR_RETURN(core::Decimal back,
+                                 core::Decimal::checked_sub(number_of(current), a.delta));
+            if (a.floor && back < *a.floor) back = *a.floor;
+            values.push_back({a.field, core::Value::number(back), false});
+          } else if (same(current, a.after)) {
+            // Only what this posting wrote goes back; a value written since stays.
+            values.push_back({a.field, a.before, false});
+          }
+          return values;
+        });
+    if (!st.ok()) failures.push_back(st);
+  }
+  applied.clear();
+  return failures;
+}
 
 // --- the frame ------------------------------------------------------------------
 
@@ -318,85 +391,33 @@ MasterPosting* trans_frame::post_to_record(std::string_view alias, uint32_t recn
   return &postings_.back();
 }
 
-core::Status trans_frame::apply(const MasterPosting& posting, std::vector<Applied>& applied) {
-  INV_ASSIGN_OR_RETURN(data::Cursor * c, session().cursor(posting.alias()));
-  table::Table& t = c->table();
-  std::vector<Applied> mine;
-  const core::Status st = data::update_locked(
-      t, posting.recno(),
-      [&](std::string_view record) -> core::Result<std::vector<table::FieldValue>> {
-        mine.clear();
-        std::map<size_t, core::Value> now;  // a later change of a field sees the earlier
-        for (const MasterPosting::Change& ch : posting.changes()) {
-          const std::optional<size_t> field = c->field_index(ch.field);
-          if (!field) {
-            return core::Status::NotFound("Field '" + ch.field + "' is not found in alias '" +
-                                          c->alias() + "'");
-          }
-          core::Value current;
-          if (const auto it = now.find(*field); it != now.end()) {
-            current = it->second;
-          } else {
-            INV_ASSIGN_OR_RETURN(current, t.value(record, *field, posting.recno()));
-          }
-          Applied a;
-          a.alias = c->alias();
-          a.recno = posting.recno();
-          a.field = *field;
-          a.op = ch.op;
-          core::Value next = ch.value;
-          if (ch.op == MasterPosting::Op::kAdd) {
-            const core::Decimal base = number_of(current);
-            INV_ASSIGN_OR_RETURN(core::Decimal sum,
-                                 core::Decimal::checked_add(base, ch.value.as_number()));
-            if (ch.floor && sum < *ch.floor) sum = *ch.floor;
-            sum = sum.rounded(t.fields()[*field].decimals);
-            a.delta = sum - base;
-            a.floor = ch.floor;
-            next = core::Value::number(sum);
-          } else if (ch.op == MasterPosting::Op::kFill && !blank(current)) {
-            continue;
-          }
-          a.before = current;
-          a.after = next;
-          now[*field] = next;
-          mine.push_back(std::move(a));
-        }
-        std::vector<table::FieldValue> values;
-        for (const auto& [field, value] : now) values.push_back({field, value, false});
-        return values;
-      });
-  if (st.ok()) {
-    for (Applied& a : mine) applied.push_back(std::move(a));
+void trans_frame::post_difference(const TakeBack& back, const PostLine& post) {
+  const core::Decimal r = line_number("rcvqty");
+  core::Decimal o = origqty;
+  const std::string item = line_text("tagnum");
+  const std::string loc = line_text("loc");
+  if (!core::text_equal(item, origtag) || !core::text_equal(loc, origloc)) {
+    if (MasterPosting* p = post_to_item(origtag, origloc)) back(*p, o);
+    o = core::Decimal();
   }
-  return st;
+  if (MasterPosting* p = post_to_item(item, loc)) post(*p, r, o);
+  select_line();
+  savetot();
+}
+
+void trans_frame::fill_from_line(MasterPosting& posting) const {
+  posting.fill("supnum", line_value("supnum"))
+      .fill("acost", line_value("cost"))
+      .fill("cost", line_value("cost"))
+      .fill("units", line_value("units"));
+}
+
+core::Status trans_frame::apply(const MasterPosting& posting, std::vector<Applied>& applied) {
+  return apply_posting(session(), posting, applied);
 }
 
 void trans_frame::take_back(std::vector<Applied>& applied) {
-  for (auto it = applied.rbegin(); it != applied.rend(); ++it) {
-    const Applied& a = *it;
-    data::Cursor* c = session().find(a.alias);
-    if (c == nullptr) continue;
-    table::Table& t = c->table();
-    const core::Status st = data::update_locked(
-        t, a.recno,
-        [&](std::string_view record) -> core::Result<std::vector<table::FieldValue>> {
-          INV_ASSIGN_OR_RETURN(const core::Value current, t.value(record, a.field, a.recno));
-          std::vector<table::FieldValue> values;
-          if (a.op == MasterPosting::Op::kAdd) {
-            INV_ASSIGN_OR_RETURN(core::Decimal back,
-                                 core::Decimal::checked_sub(number_of(current), a.delta));
-            if (a.floor && back < *a.floor) back = *a.floor;
-            values.push_back({a.field, core::Value::number(back), false});
-          } else if (same(current, a.after)) {
-            // Only what this posting wrote goes back; a value written since stays.
-            values.push_back({a.field, a.before, false});
-          }
-          return values;
-        });
-    if (!st.ok()) show_posting_failure(st);
-  }
-  applied.clear();
+  for (const core::Status& st : take_back_postings(session(), applied)) show_posting_failure(st);
 }
 
 void trans_frame::show_posting_failure(const core::Status& st) {
@@ -406,13 +427,29 @@ void trans_frame::show_posting_failure(const core::Status& st) {
 bool trans_frame::commit_line() {
   data::Cursor* l = line();
   if (l == nullptr || !l->has_pending()) return true;
-  const core::Result<bool> deleted = l->deleted();
-  if (l->on_record() && deleted.ok() && *deleted) {
-    // A deletion is stored over whatever another user wrote, as the bar's commit does.
-    if (!l->commit_record(l->recno(), ui_)) return false;
-    if (!l->has_pending()) return true;
+  // Other workstations append lines too: their appends hold the header for a moment,
+  // which the commit waits for here, as the postings wait for their records.
+  table::Table& t = l->table();
+  const bool held = t.header_locked();
+  if (!held) {
+    const core::Status st = data::lock_retrying([&t] { return t.lock_header(); });
+    if (!st.ok()) {
+      show_posting_failure(st);
+      l->revert();
+      return false;
+    }
   }
-  return l->commit(ui_);
+  const bool stored = [&] {
+    const core::Result<bool> deleted = l->deleted();
+    if (l->on_record() && deleted.ok() && *deleted) {
+      // A deletion is stored over whatever another user wrote, as the bar's commit does.
+      if (!l->commit_record(l->recno(), ui_)) return false;
+      if (!l->has_pending()) return true;
+    }
+    return l->commit(ui_);
+  }();
+  if (!held) (void)t.unlock_header();
+  return stored;
 }
 
 bool trans_frame::commit_posted(bool line_first) {

@@ -53,6 +53,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,6 +67,7 @@
 #include "platform/core/status.h"
 #include "platform/core/value.h"
 #include "platform/data/cursor.h"
+#include "platform/data/session.h"
 #include "platform/ui/control.h"
 #include "platform/ui/form.h"
 
@@ -112,6 +114,31 @@ class MasterPosting {
   uint32_t recno_;
   std::vector<Change> changes_;
 };
+
+// One field change as a posting applied it: enough to take it back later.
+struct AppliedChange {
+  std::string alias;
+  uint32_t recno = 0;
+  size_t field = 0;
+  MasterPosting::Op op = MasterPosting::Op::kAdd;
+  core::Decimal delta;                 // kAdd: what the field really moved by
+  std::optional<core::Decimal> floor;  // kAdd
+  core::Value before;                  // kSet, kFill
+  core::Value after;
+};
+
+// Applies `posting` to its record in `session` under that record's short lock, the
+// record re-read first (data::update_locked), and adds the changes made to `applied`.
+// kNotFound for an alias or field that is not open, kOverflow for a sum that does not
+// fit, update_locked()'s failures; nothing of the posting is applied on failure. The
+// postings of the entry frame and of automated ordering go through here.
+core::Status apply_posting(data::Session& session, const MasterPosting& posting,
+                           std::vector<AppliedChange>& applied);
+// Takes back `applied`, newest first, each under its record's lock: a running figure
+// by what it moved, a set or filled field only while it still holds what the posting
+// wrote. `applied` is emptied; the failures are returned in order.
+std::vector<core::Status> take_back_postings(data::Session& session,
+                                             std::vector<AppliedChange>& applied);
 
 struct FrameTable {
   std::string name;   // structure and alias ("raw")
@@ -220,6 +247,19 @@ class trans_frame : public qmform {
   // The same for record `recno` of `alias`.
   MasterPosting* post_to_record(std::string_view alias, uint32_t recno);
 
+  // The common pattern of a posting method, with r the line's quantity and o origqty:
+  // when the line's item or location differs from origtag / origloc, `back` queues the
+  // take-back of o on the last-saved master record (when it exists) and o becomes 0;
+  // then `post` queues the line's posting on the master record of its item and
+  // location (when it exists); the line table is selected again and savetot() runs.
+  using TakeBack = std::function<void(MasterPosting&, const core::Decimal& o)>;
+  using PostLine =
+      std::function<void(MasterPosting&, const core::Decimal& r, const core::Decimal& o)>;
+  void post_difference(const TakeBack& back, const PostLine& post);
+  // Queues the fills of the master's empty vendor number, actual cost, cost and units
+  // from the line's vendor number, cost, cost and units.
+  void fill_from_line(MasterPosting& posting) const;
+
   // Commits the data context with the queued postings, in the order of the file
   // comment (`line_first` for a deletion). True when everything was stored.
   bool commit_posted(bool line_first);
@@ -240,7 +280,7 @@ class trans_frame : public qmform {
   virtual void barcode_lookup();
 
  private:
-  struct Applied;
+  using Applied = AppliedChange;
   core::Status apply(const MasterPosting& posting, std::vector<Applied>& applied);
   void take_back(std::vector<Applied>& applied);
   bool commit_line();

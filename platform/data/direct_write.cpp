@@ -14,25 +14,27 @@ core::Status lock_with_retry(table::Table& table, uint32_t recno, const LockRetr
   if (table.record_locked(recno) || table.file_locked()) {
     return core::Status::Ok();
   }
+  const core::Status s = lock_retrying([&] { return table.lock_record(recno); }, retry);
+  *took = s.ok();
+  return s;
+}
+
+}  // namespace
+
+core::Status lock_retrying(const std::function<core::Status()>& take, const LockRetry& retry) {
   const int attempts = retry.attempts < 1 ? 1 : retry.attempts;
   core::Status s;
   for (int i = 0; i < attempts; ++i) {
     if (i > 0) {
       std::this_thread::sleep_for(retry.pause);
     }
-    s = table.lock_record(recno);
-    if (s.ok()) {
-      *took = true;
-      return s;
-    }
-    if (!s.is(core::StatusCode::kLocked)) {
+    s = take();
+    if (s.ok() || !s.is(core::StatusCode::kLocked)) {
       return s;
     }
   }
   return s;
 }
-
-}  // namespace
 
 core::Status update_locked(
     table::Table& table, uint32_t recno,

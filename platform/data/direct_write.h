@@ -25,6 +25,10 @@ struct LockRetry {
   std::chrono::microseconds pause{250};  // between two tries
 };
 
+// Calls `take` (a lock of the table layer, which never waits) until it succeeds or
+// fails other than kLocked, pausing between tries as `retry` says; its last status.
+core::Status lock_retrying(const std::function<core::Status()>& take, const LockRetry& retry = {});
+
 // Under record `recno`'s lock: reads the record, calls `modify` with its bytes
 // (deleted flag first) and stores the field values it returns in one write. The
 // failures of `modify` are returned with nothing written; kLocked when the lock

@@ -27,7 +27,9 @@ void close_fd(int& fd) {
 
 }  // namespace
 
-PeerProcess::PeerProcess() {
+PeerProcess::PeerProcess() : PeerProcess(INV_TEST_PEER) {}
+
+PeerProcess::PeerProcess(std::string program) {
   // A write to a peer that died must fail with EPIPE, not kill the test binary.
   ::signal(SIGPIPE, SIG_IGN);
 
@@ -48,7 +50,6 @@ PeerProcess::PeerProcess() {
   // dup2 clears close-on-exec on the copies; every other pipe end closes at exec.
   posix_spawn_file_actions_adddup2(&actions, in_pipe[0], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
-  std::string program = INV_TEST_PEER;
   char* argv[] = {program.data(), nullptr};
   pid_t pid = -1;
   const int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
@@ -74,6 +75,11 @@ PeerProcess::~PeerProcess() {
 }
 
 std::string PeerProcess::send(const std::string& line) {
+  const std::string failed = start(line);
+  return failed.empty() ? reply() : failed;
+}
+
+std::string PeerProcess::start(const std::string& line) {
   if (to_peer_ < 0 || from_peer_ < 0) {
     return "error peer is not running";
   }
@@ -88,6 +94,13 @@ std::string PeerProcess::send(const std::string& line) {
       return "error peer: write: " + errno_text(errno);
     }
     done += static_cast<size_t>(put);
+  }
+  return "";
+}
+
+std::string PeerProcess::reply() {
+  if (from_peer_ < 0) {
+    return "error peer is not running";
   }
   for (;;) {
     const size_t newline = pending_.find('\n');

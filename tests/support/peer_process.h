@@ -21,6 +21,8 @@ class PeerProcess {
  public:
   // Starts the peer; throws std::runtime_error when it cannot be started.
   PeerProcess();
+  // Starts another peer program that speaks the same one-line protocol.
+  explicit PeerProcess(std::string program);
   ~PeerProcess();
   PeerProcess(const PeerProcess&) = delete;
   PeerProcess& operator=(const PeerProcess&) = delete;
@@ -28,6 +30,10 @@ class PeerProcess {
   // Sends `line` (one command, no newline) and returns the reply line without its
   // newline. "error peer ..." when the peer is gone or the pipe fails.
   std::string send(const std::string& line);
+  // send() in two halves, so that the test works while the peer runs the command:
+  // start() writes the line ("" or "error ..."), reply() waits for its reply line.
+  std::string start(const std::string& line);
+  std::string reply();
 
   // Sends "exit" and waits until the process has ended: its files are closed and
   // its locks released. Returns its exit status (0 for a clean exit), -1 when it had

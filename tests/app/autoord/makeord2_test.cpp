@@ -148,6 +148,38 @@ TEST_F(Makeord2Test, CreatesApprovedLinesPostsThemAndTotalsTheHeader) {
   }
 }
 
+// The requisition number: F10 on its field draws one, and "Create Order Records" with
+// the field blank draws exactly one; each header carries the order date and the
+// default supplier with that vendor's budget account (blank for a vendor the master
+// lacks).
+TEST_F(Makeord2Test, ABlankRequisitionDrawsTheNextNumberWithTheSuppliersAccount) {
+  app_.add("hvljpono", {{"lstpono", text("0099")}});
+  item("BOLT", "MAIN", {{"acost", num("2")}});
+  open_selection();
+  confirm(ui::Script()
+              .then([&](ui::Form& f) {
+                ASSERT_TRUE(f.find("txtorddate")->set_value(day(2026, 4, 2)).ok());
+                set("dsupnum", num("999"));
+                set("dsupname", text("NOT IN MASTER"));
+              })
+              .focus("txtreq")
+              .press("F10")
+              .then([&](ui::Form& f) {
+                EXPECT_EQ(trimmed(f.find("txtreq")->value()), "0100");
+                set_requisition(f, "");
+                default_supplier("456");
+                put_rows({{{"tagnum", text("BOLT")}, {"loc", text("MAIN")}, {"NOW", num("3")},
+                           {"acost", num("2")}}});
+              })
+              .click("cmdcreate"));
+  EXPECT_EQ(table("rhead", {"req", "date", "supnum", "supname", "code", "amount"}),
+            (Rows{{"R100", "        ", "789", "ROAD PARTS", "", "0"},
+                  {"0100", "20260402", "999", "NOT IN MASTER", "", "0"},
+                  {"0101", "20260402", "456", "ACME SUPPLY", "01-200", "6"}}));
+  EXPECT_EQ(table("rord", {"tagnum", "req"}), (Rows{{"BOLT", "0101"}}));
+  EXPECT_EQ(table("hvljpono", {"lstpono"}), (Rows{{"0101"}}));
+}
+
 TEST_F(Makeord2Test, FailedCommitLeavesTheHeaderAndSaysNotAllWereCreated) {
   item("BOLT", "MAIN", {{"qtyord", num("1")}});
   open_selection();
@@ -168,9 +200,34 @@ TEST_F(Makeord2Test, FailedCommitLeavesTheHeaderAndSaysNotAllWereCreated) {
                                         .ok());
                       })
               .click("cmdcreate"));
-  EXPECT_EQ(table("raw", {"tagnum", "qtyord", "desc"}), (Rows{{"BOLT", "1", "THEIRS"}}));
+  EXPECT_EQ(table("raw", {"tagnum", "qtyord", "desc"}), (Rows{{"BOLT", "3", "THEIRS"}}))
+      << "the quantity on order posted under the record's lock; the pending edit refused";
+  EXPECT_EQ(table("rord", {"tagnum", "rcvqty"}), (Rows{{"BOLT", "2"}}));
   EXPECT_EQ(table("rhead", {"req", "amount", "supnum"}), (Rows{{"R100", "0", "789"}}));
   EXPECT_EQ(app_.host().message_texts().back(), forms::kNotAllCreated);
+}
+
+TEST_F(Makeord2Test, PostingThatCannotBeAppliedMovesNothing) {
+  item("BOLT", "MAIN", {{"qtyord", num("1")}});
+  item("NUT", "MAIN", {{"qtyord", num("9999999")}});
+  open_selection();
+  app_.host().answer_box(ui::Answer::kOk);  // the posting's failure
+  confirm(ui::Script().then([&](ui::Form& f) {
+                        set_requisition(f, "R100");
+                        put_rows({{{"tagnum", text("BOLT")}, {"loc", text("MAIN")},
+                                   {"NOW", num("2")}},
+                                  {{"tagnum", text("NUT")}, {"loc", text("MAIN")},
+                                   {"NOW", num("5")}}});
+                      })
+              .click("cmdcreate"));
+  EXPECT_EQ(table("raw", {"tagnum", "qtyord"}), (Rows{{"BOLT", "1"}, {"NUT", "9999999"}}));
+  EXPECT_TRUE(table("rord", {"tagnum"}).empty());
+  EXPECT_EQ(table("rhead", {"req", "amount"}), (Rows{{"R100", "0"}}));
+  const std::vector<std::string> texts = app_.host().message_texts();
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts[texts.size() - 2].rfind("Failed to update table: ", 0), 0u)
+      << texts[texts.size() - 2];
+  EXPECT_EQ(texts.back(), forms::kNotAllCreated);
 }
 
 TEST_F(Makeord2Test, CancelCreatesNothing) {
@@ -278,6 +335,40 @@ TEST_F(Makeord2Test, LeavingTheItemCellFillsTheRowFromTheMaster) {
               .click("cmdcancel"));
   EXPECT_EQ(row, (std::vector<std::string>{"MAIN", "0.5", "7", "789", "10", "3", "BOLT 1/2"}))
       << "the location from cfinvloc on entering; NOW unchanged";
+}
+
+TEST_F(Makeord2Test, ItemIsRightJustifiedUnderTheMarker) {
+  item("              BOLT", "MAIN", {{"desc", text("BOLT 1/2")}});
+  ASSERT_TRUE(core::write_file_atomic(env_, app_.data_dir() + "rightj", "").ok());
+  open_selection();
+  std::string item_after, desc;
+  confirm(ui::Script()
+              .click_cell("grid1", 1, 2)
+              .type("BOLT")
+              .click_cell("grid1", 1, 3)
+              .then([&](ui::Form&) {
+                item_after = work().get("tagnum")->as_text();
+                desc = trimmed(*work().get("desc"));
+              })
+              .click("cmdcancel"));
+  EXPECT_EQ(item_after, "              BOLT");
+  EXPECT_EQ(desc, "BOLT 1/2");
+}
+
+TEST_F(Makeord2Test, SupplierNumberFillsNameAndPhone) {
+  open_selection();
+  std::string name, phone;
+  confirm(ui::Script()
+              .focus("txtsupnum")
+              .type("456")
+              .focus("txtsupname")
+              .then([&](ui::Form&) {
+                name = trimmed(*app_.program().vars().get("dsupname"));
+                phone = trimmed(*app_.program().vars().get("dphone"));
+              })
+              .click("cmdcancel"));
+  EXPECT_EQ(name, "ACME SUPPLY");
+  EXPECT_EQ(phone, "555-123-4567");
 }
 
 TEST_F(Makeord2Test, VendorAndBarCodeCells) {

@@ -131,6 +131,25 @@ TEST_F(MakeordTest, CriteriaSelectInItemAndLocationOrder) {
   EXPECT_EQ(run("cmdcontinue", {}), (Rows{{"NUT", "MAIN"}})) << "the field in upper case";
 }
 
+TEST_F(MakeordTest, RemovedRowsArePackedAwayAndTheOthersKeepTheirOrder) {
+  item("CAP", "MAIN", {{"reoqty", num("5")}, {"qtyhand", num("1")}});
+  item("BOLT", "MAIN", {{"reoqty", num("5")}, {"qtyhand", num("9")}});
+  item("NUT", "MAIN", {{"reoqty", num("5")}, {"qtyhand", num("2")}});
+  item("AXLE", "MAIN", {{"reoqty", num("1")}, {"qtyhand", num("3")}});
+  open_selection();
+  std::vector<uint32_t> counts;
+  app_.host().when_opens("forms/makeord2",
+                         ui::Script()
+                             .then([&](ui::Form&) {
+                               counts.push_back(
+                                   selection().session().find("workfile")->record_count());
+                             })
+                             .close());
+  app_.host().form("forms/makeord").click("cmdcontinue");
+  EXPECT_EQ(counts, (std::vector<uint32_t>{2}));
+  EXPECT_EQ(run("cmdcontinue", {"NOW"}), (Rows{{"CAP", "MAIN", "4"}, {"NUT", "MAIN", "3"}}));
+}
+
 struct RecalcCase {
   const char* name;
   core::Value from;

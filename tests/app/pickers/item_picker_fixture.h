@@ -116,6 +116,10 @@ class ItemPickerTest : public ::testing::Test {
   // Opens `picker` for `target` in the caller's session and acts in it.
   void pick(const std::string& picker, const std::string& target, ui::Script script) {
     app_.host().when_opens(picker, std::move(script));
+    open_picker(picker, target);
+  }
+  // Opens `picker` for `target` with the scripts already registered for it.
+  void open_picker(const std::string& picker, const std::string& target) {
     app_.runtime().handle_input([&] {
       libs::Program::PopupScope scope(app_.program(), {target, &caller_->session()});
       ASSERT_TRUE(app_.runtime().open_form(picker).ok());

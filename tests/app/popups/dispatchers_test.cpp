@@ -79,7 +79,14 @@ Outcome serve(const Case& c, const std::vector<std::string>& present) {
       return bare;
     });
   }
-  if (!c.row.opens.empty()) {
+  if (!app.runtime().has_form(c.row.opens) && app.runtime().has_routine(c.row.opens)) {
+    // A routine the module has (temp/getponoq) gives way to one that notes its call.
+    app.runtime().register_routine(c.row.opens, [&, name = c.row.opens] {
+      out.opened = name;
+      out.seen = app.program().popup()->target;
+      (void)caller.select("rsal");
+    });
+  } else if (!c.row.opens.empty()) {
     app.host().when_opens(c.row.opens, ui::Script()
                                            .then([&](ui::Form& f) {
                                              out.opened = f.name();

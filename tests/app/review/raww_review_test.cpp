@@ -1,7 +1,8 @@
-// Review pictures of the inventory master form in the Qt host over the fixture of
-// tests/app/master (<build>/review/app_raww_page1.png ... page3.png), and its two
-// bar-code labels drawn as the printer gets them (app_raww_jlabel.png,
-// app_raww_dorvlab.png), each read back with zbarimg when it is installed.
+// Review pictures of the inventory master forms in the Qt host over the fixtures of
+// tests/app/master (<build>/review/app_raww_page1.png ... page3.png, app_rawroad.png,
+// app_raw.png), and the two bar-code labels of forms/raww drawn as the printer gets
+// them (app_raww_jlabel.png, app_raww_dorvlab.png), each read back with zbarimg when it
+// is installed.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,6 +11,8 @@
 #include <vector>
 
 // The data headers come before Qt's: Qt defines the word `emit` as a macro.
+#include "app/forms/raw.h"
+#include "app/forms/rawroad.h"
 #include "app/forms/raww.h"
 #include "app/libs/program.h"
 #include "platform/core/memory_env.h"
@@ -17,6 +20,7 @@
 #include "platform/ui/form.h"
 #include "platform/ui/headless_host.h"
 #include "platform/ui/runtime.h"
+#include "tests/app/master/rawroad_fixture.h"
 #include "tests/app/master/raww_fixture.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/test_util.h"
@@ -37,29 +41,72 @@ namespace {
 
 using testing_support::review_dir;
 
+// Opens the form `name` in the run's Qt host and shows its window; nullptr (a failure
+// recorded) when it does not open.
+template <class T>
+T* show_form(testing_support::ReviewRun& run, const char* name) {
+  run.host.input([&] { EXPECT_TRUE(run.runtime.open_form(name).ok()) << name; });
+  auto* form = static_cast<T*>(run.runtime.find_form(name));
+  QWidget* window = form != nullptr ? run.host.window_of(*form) : nullptr;
+  if (window == nullptr) {
+    ADD_FAILURE() << name << " has no window";
+    return nullptr;
+  }
+  window->show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+  return form;
+}
+
+// The form's window as it stands now, saved as `file` in the review folder.
+void shoot(testing_support::ReviewRun& run, ui::Form& form, const QString& file) {
+  QCoreApplication::processEvents();
+  const QString path = review_dir() + "/" + file;
+  ASSERT_TRUE(run.host.window_of(form)->grab().save(path));
+  EXPECT_FALSE(QImage(path).isNull());
+}
+
 TEST(AppReview, InventoryMasterPages) {
   std::unique_ptr<QApplication> app = testing_support::review_application();
   testing_support::ReviewRun run;
-  ui::Runtime& runtime = run.runtime;
-  qtui::QtHost& host = run.host;
   testing_support::stock_master_tables(run.program.catalog(), "/run");
-
-  host.input([&] { ASSERT_TRUE(runtime.open_form("forms/raww").ok()); });
-  auto* form = static_cast<forms::raww*>(runtime.find_form("forms/raww"));
+  auto* form = show_form<forms::raww>(run, "forms/raww");
   ASSERT_NE(form, nullptr);
-  host.input([&] { form->Navigate("NEXT"); });  // FILTER-OIL at MAIN, with two parts
-  QWidget* window = host.window_of(*form);
-  ASSERT_NE(window, nullptr);
-  window->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  run.host.input([&] { form->Navigate("NEXT"); });  // FILTER-OIL at MAIN, with two parts
   for (int page = 1; page <= 3; ++page) {
-    host.input([&] { form->qmframe1->activate_page(page); });
-    QCoreApplication::processEvents();
-    const QString path = review_dir() + QStringLiteral("/app_raww_page%1.png").arg(page);
-    ASSERT_TRUE(window->grab().save(path));
-    EXPECT_FALSE(QImage(path).isNull());
+    run.host.input([&] { form->qmframe1->activate_page(page); });
+    shoot(run, *form, QStringLiteral("app_raww_page%1.png").arg(page));
   }
-  host.input([&] { form->release(); });
+  run.host.input([&] { form->release(); });
+}
+
+// A sign item being edited, its attributes just filled from its MUTCD legend.
+TEST(AppReview, RoadInventoryForm) {
+  std::unique_ptr<QApplication> app = testing_support::review_application();
+  testing_support::ReviewRun run;
+  testing_support::stock_road_tables(run.program.catalog(), "/run");
+  auto* form = show_form<forms::rawroad>(run, "forms/rawroad");
+  ASSERT_NE(form, nullptr);
+  run.host.input([&] {
+    form->edit_click();
+    ASSERT_TRUE(form->set_focus(*form->find("txtlegend")));
+    ASSERT_TRUE(form->set_focus(*form->find("txtback_color")));
+  });
+  shoot(run, *form, "app_rawroad.png");
+  run.host.input([&] {
+    form->edit_click();  // Revert
+    form->release();
+  });
+}
+
+TEST(AppReview, SinglePageInventoryMasterForm) {
+  std::unique_ptr<QApplication> app = testing_support::review_application();
+  testing_support::ReviewRun run;
+  testing_support::stock_master_tables(run.program.catalog(), "/run");
+  auto* form = show_form<forms::raw>(run, "forms/raw");
+  ASSERT_NE(form, nullptr);
+  run.host.input([&] { form->Navigate("NEXT"); });
+  shoot(run, *form, "app_raw.png");
+  run.host.input([&] { form->release(); });
 }
 
 TEST(AppReview, InventoryMasterLabelsCarryTheItemAsCode128) {

@@ -22,11 +22,6 @@
 namespace {
 
 // Bars whose module has landed: they run the module itself.
-const std::set<std::string> kLanded = {"temp/hvljidx",  "forms/sysvarj", "temp/updhvlj",
-                                       "temp/chkdata",  "forms/rinvloc", "forms/rawtype",
-                                       "forms/rawcat",  "forms/rawsrce", "forms/raww",
-                                       "forms/xlexport", "temp/selfiles", "forms/name",
-                                       "forms/rsal", "forms/makeord"};
 
 using Outcome = temp::Outcome;
 
@@ -143,6 +138,8 @@ class MenuTest : public ::testing::Test {
   void start() {
     program_ = std::make_unique<libs::Program>(
         rt_, libs::StartOptions{&env_, "/run", "WS1USER", "/tmp/", nullptr});
+    // What the module itself has, before the menu adds its stand-ins.
+    for (const PadRow& pad : expected_menu()) landed_in(pad.bars);
     Outcome outcome = Outcome::kEnded;
     rt_.handle_input([&] { outcome = temp::hvljv9_app(*program_); });
     ASSERT_EQ(outcome, Outcome::kRunning);
@@ -150,6 +147,12 @@ class MenuTest : public ::testing::Test {
     // The quick-start picker shows at start-up; these tests start from a bare window.
     ASSERT_NE(rt_.find_form("app_favoritepicker"), nullptr);
     host_.form("app_favoritepicker").click("cmdCancel");
+  }
+  void landed_in(const std::vector<BarRow>& rows) {
+    for (const BarRow& row : rows) {
+      landed_in(row.sub);
+      if (rt_.has_form(row.target) || rt_.has_routine(row.target)) landed_.insert(row.target);
+    }
   }
   void choose(const std::vector<std::string>& path) {
     EXPECT_TRUE(host_.choose_menu(path).ok()) << path.back();
@@ -165,6 +168,7 @@ class MenuTest : public ::testing::Test {
   ui::HeadlessHost host_;
   ui::Runtime rt_;
   std::unique_ptr<libs::Program> program_;
+  std::set<std::string> landed_;  // menu targets the module registers itself
 };
 
 void expect_bars(const ui::Popup& popup, const std::vector<BarRow>& rows, const std::string& where) {
@@ -256,7 +260,7 @@ TEST_F(MenuTest, EveryModuleBarReachesItsModuleOrAStandInNamingIt) {
   ASSERT_EQ(bars.size(), 50u);
   for (const auto& [path, row] : bars) {
     SCOPED_TRACE(row.target);
-    if (kLanded.count(row.target) != 0) continue;
+    if (landed_.count(row.target) != 0) continue;
     if (row.kind == 'F') {
       choose(path);
       ui::Form* form = rt_.find_form(row.target);
@@ -287,17 +291,17 @@ TEST_F(MenuTest, LandedModulesRunThemselvesNotAStandIn) {
 }
 
 TEST_F(MenuTest, AModuleRegisteredBeforeTheMenuReplacesItsStandIn) {
-  rt_.register_form("forms/rawroad", [](ui::Runtime& rt) {
-    auto form = std::make_unique<ui::Form>(rt, "forms/rawroad");
-    form->set_caption("the real road-inventory form");
+  rt_.register_form("forms/cmatall", [](ui::Runtime& rt) {
+    auto form = std::make_unique<ui::Form>(rt, "forms/cmatall");
+    form->set_caption("the real item-change form");
     return form;
   });
   int recalc_runs = 0;
   rt_.register_routine("temp/selraw", [&] { ++recalc_runs; });
   start();
-  choose({"Master Files", "Inventory Master File-Road Inventory Only"});
-  ASSERT_NE(rt_.find_form("forms/rawroad"), nullptr);
-  EXPECT_EQ(rt_.find_form("forms/rawroad")->caption(), "the real road-inventory form");
+  choose({"Maintenance", "Change Inventory Item"});
+  ASSERT_NE(rt_.find_form("forms/cmatall"), nullptr);
+  EXPECT_EQ(rt_.find_form("forms/cmatall")->caption(), "the real item-change form");
   choose({"Reports", "Inventory Master File Reports"});
   EXPECT_EQ(recalc_runs, 1);
 }

@@ -53,9 +53,7 @@ TEST_F(RsalTest, ANewLineIsPostedAndAChangedQuantityPostsTheDifference) {
 
 // --- postings, step by step -----------------------------------------------------------
 
-// Steps: "add ITEM QTY" (Add, type, Save), "qty Q" (Edit, type, Save), "item X" and
-// "cost C" / "units U" / "vendor N" (Edit, the field set, Save), "delete" (Yes), "used N"
-// (another program sets item A's total used).
+// Steps as TransFormTest::run() takes them.
 struct PostCase {
   const char* name;
   std::vector<std::string> steps;
@@ -68,42 +66,6 @@ void PrintTo(const PostCase& c, std::ostream* os) { *os << c.name; }
 
 class UsagePostingTest : public RsalTest, public ::testing::WithParamInterface<PostCase> {
  protected:
-  void run(ui::FormDriver& f, const std::string& step) {
-    const std::vector<std::string> w = split(step);
-    if (w[0] == "add") {
-      add_line(f, w[1], w[2]);
-    } else if (w[0] == "qty") {
-      change_qty(f, w[1]);
-    } else if (w[0] == "delete") {
-      app_.host().answer_box(ui::Answer::kYes, std::string(libs::kDeleteQuestion));
-      f.click("cmddelete");
-    } else if (w[0] == "used") {
-      data::Session other(app_.catalog());
-      ASSERT_TRUE(other.use(app_.table_path("raw")).ok());
-      const data::Assignment a{"sellqty", testing_support::dec(w[1].c_str())};
-      ASSERT_TRUE(other.write_now("raw", 1, std::span(&a, 1)).ok());
-    } else {
-      const std::string field = w[0] == "item" ? "tagnum" : w[0] == "vendor" ? "supnum" : w[0];
-      f.click("cmdedit");
-      app_.runtime().handle_input([&] {
-        const core::Value v = field == "cost" || field == "supnum"
-                                  ? testing_support::dec(w[1].c_str())
-                                  : text(w[1]);
-        ASSERT_TRUE(form().session().replace("rsal." + field, v).ok());
-      });
-      f.click("cmdadd");
-    }
-  }
-  static std::vector<std::string> split(const std::string& s) {
-    std::vector<std::string> out;
-    size_t at = 0;
-    while (at < s.size()) {
-      const size_t end = std::min(s.find(' ', at), s.size());
-      out.push_back(s.substr(at, end - at));
-      at = end + 1;
-    }
-    return out;
-  }
   std::string figures(uint32_t recno) {
     const Master m = master(recno);
     return m.qtyhand + "/" + m.sellqty + "/" + m.lastqty + "/" + m.selldate;
@@ -339,6 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
 // --- pop-ups and the item editor ---------------------------------------------------------
 
 TEST_F(RsalTest, F10OnTheItemAsksTheDispatcherForTheItemPicker) {
+  standin_for("forms/getraw");
   std::vector<std::string> seen;
   for (const char* picker : {"forms/getraw", "forms/getmatsi"}) {
     app_.host().when_opens(picker, ui::Script()
@@ -359,6 +322,23 @@ TEST_F(RsalTest, F10OnTheItemAsksTheDispatcherForTheItemPicker) {
   EXPECT_EQ(seen, (std::vector<std::string>{"forms/getraw rsal.tagnum",
                                             "forms/getmatsi rsal.tagnum"}));
   EXPECT_EQ(var("popfield1"), "rsal.tagnum");
+}
+
+TEST_F(RsalTest, TheItemPickerFillsTheLineFromTheChosenItem) {
+  app_.host().when_opens("forms/getraw", ui::Script().double_click_row("list", 1));
+  ui::FormDriver f = open();
+  f.click("cmdadd");
+  app_.runtime().handle_input([&] {
+    ASSERT_TRUE(frame().session().replace("rsal.loc", text("")).ok());
+  });
+  f.focus("tagnum1");
+  f.press("F10");
+  EXPECT_EQ(core::trim(line("tagnum")), "A");
+  EXPECT_EQ(core::trim(line("loc")), "L1");
+  EXPECT_EQ(line("cost"), "4.5");
+  EXPECT_EQ(line("supnum"), "12");
+  EXPECT_EQ(core::trim(line("units")), "EA");
+  EXPECT_EQ(core::trim(line("code")), "01-4410");
 }
 
 TEST_F(RsalTest, TheItemEditorWhileEditingPostsAndCommitsTheLineFirst) {
@@ -499,5 +479,46 @@ INSTANTIATE_TEST_SUITE_P(
                       HeldCase{"DeleteMasterHeld", "raw", true, "delete", "15", {"A/L1/5"}},
                       HeldCase{"DeleteLineHeld", "rsal", true, "delete", "15", {"A/L1/5"}}),
     [](const auto& tp) { return std::string(tp.param.name); });
+
+// --- two workstations ------------------------------------------------------------------
+
+// The usage form of a second process (tests/app/trans/peer) over the same folder.
+class TwoWorkstationsTest : public RsalTest {
+ protected:
+  void SetUp() override { ASSERT_EQ(peer_.send("open " + app_.folder()), "ok"); }
+  void TearDown() override { EXPECT_EQ(peer_.send("exit"), "ok"); }
+  testing_support::PeerProcess peer_{INV_TRANS_PEER};
+};
+
+TEST_F(TwoWorkstationsTest, APostingBetweenLookupAndSaveCountsWithOurs) {
+  ui::FormDriver f = open();
+  f.click("cmdadd");
+  f.focus("tagnum1");
+  f.type("a{TAB}");
+  EXPECT_EQ(core::trim(f.text("qtyhand1")), "20.000");
+  ASSERT_EQ(peer_.send("usage a 3 1"), "ok");
+  f.focus("rcvqty1");
+  f.type("5{TAB}");
+  f.click("cmdadd");
+  const Master a = master(1);
+  EXPECT_EQ(a.qtyhand, "12");
+  EXPECT_EQ(a.sellqty, "18");
+  EXPECT_EQ(lines(), (std::vector<std::string>{"A/L1/3", "A/L1/5"}));
+  EXPECT_TRUE(messages(Kind::kBox).empty()) << "no overwrite question";
+}
+
+TEST_F(TwoWorkstationsTest, TwoHundredPostingsEachAllCount) {
+  constexpr int kEach = 200;
+  ui::FormDriver f = open();
+  ASSERT_EQ(peer_.start("usage a 1 " + std::to_string(kEach)), "");
+  for (int i = 0; i < kEach; ++i) add_line(f, "a", "1");
+  EXPECT_EQ(peer_.reply(), "ok");
+  const Master a = master(1);
+  EXPECT_EQ(a.qtyhand, std::to_string(20 - 2 * kEach));
+  EXPECT_EQ(a.sellqty, std::to_string(10 + 2 * kEach));
+  const std::vector<std::string> stored = lines();
+  EXPECT_EQ(stored.size(), static_cast<size_t>(2 * kEach));
+  EXPECT_EQ(std::count(stored.begin(), stored.end(), "A/L1/1"), 2 * kEach);
+}
 
 }  // namespace

@@ -10,7 +10,9 @@
 //   rsal, radj empty
 #pragma once
 
+#include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -136,11 +138,15 @@ class TransFormTest : public ::testing::Test {
                     .vars()
                     .set_or_create("cfsysdate", core::Value::date(*core::Date::from_ymd(2026, 12, 1)))
                     .ok());
-    for (const char* name : {"forms/brsrsal", "forms/brsradj", "forms/rawa", "forms/getraw", "forms/getmatsi"}) {
-      app_.runtime().register_form(name, [this, name](ui::Runtime&) {
-        return std::make_unique<standin>(app_.program(), name);
-      });
+    for (const char* name : {"forms/brsrsal", "forms/brsradj", "forms/rawa", "forms/getmatsi"}) {
+      standin_for(name);
     }
+  }
+  // `name` opens a bare modal form in the caller's session in place of its own.
+  void standin_for(const char* name) {
+    app_.runtime().register_form(name, [this, name](ui::Runtime&) {
+      return std::make_unique<standin>(app_.program(), name);
+    });
   }
   ~TransFormTest() override {
     for (const std::string& f : app_.failures()) ADD_FAILURE() << "host: " << f;
@@ -181,6 +187,45 @@ class TransFormTest : public ::testing::Test {
     f.click("cmdadd");
   }
 
+  // Steps: "add ITEM QTY" (Add, type, Save), "qty Q" (Edit, type, Save), "item X",
+  // "loc L", "cost C", "units U", "vendor N" (Edit, the field set, Save), "delete"
+  // (Yes), "used N" (another program sets item A's total used).
+  void run(ui::FormDriver& f, const std::string& step) {
+    const std::vector<std::string> w = split(step);
+    if (w[0] == "add") {
+      add_line(f, w[1], w[2]);
+    } else if (w[0] == "qty") {
+      change_qty(f, w[1]);
+    } else if (w[0] == "delete") {
+      app_.host().answer_box(ui::Answer::kYes, std::string(libs::kDeleteQuestion));
+      f.click("cmddelete");
+    } else if (w[0] == "used") {
+      data::Session other(app_.catalog());
+      ASSERT_TRUE(other.use(app_.table_path("raw")).ok());
+      const data::Assignment a{"sellqty", dec(w[1].c_str())};
+      ASSERT_TRUE(other.write_now("raw", 1, std::span(&a, 1)).ok());
+    } else {
+      const std::string field = w[0] == "item" ? "tagnum" : w[0] == "vendor" ? "supnum" : w[0];
+      f.click("cmdedit");
+      app_.runtime().handle_input([&] {
+        const core::Value v = field == "cost" || field == "supnum"
+                                  ? dec(w[1].c_str())
+                                  : text(w[1]);
+        ASSERT_TRUE(frame().session().replace(line_ + "." + field, v).ok());
+      });
+      f.click("cmdadd");
+    }
+  }
+  static std::vector<std::string> split(const std::string& s) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < s.size()) {
+      const size_t end = std::min(s.find(' ', at), s.size());
+      out.push_back(s.substr(at, end - at));
+      at = end + 1;
+    }
+    return out;
+  }
   data::Cursor& line_view() { return *frame().session().find(line_); }
   // A line stored before the form opens.
   uint32_t stored_line(const Vars& values) {

@@ -8,6 +8,8 @@
 //   4  45  Cedar Fuel Co      active      contact Carl Cedar, 555-222-3333, employee 1234
 //                                         (code EMP-0001234), no previous name
 //   5   3  Delta Tire         active      contact Dee Delta, 555-111-2222, was "Able Tire"
+//
+// Townships (unit) A01 Acme, C03 Bolt, B02 Zenith, B01 Cedar, A02 Delta.
 #pragma once
 
 #include <string>
@@ -31,16 +33,18 @@ inline void stock_vendors(table::Catalog& catalog, const std::string& folder) {
        {"fax", text("555-123-4599")}, {"email", text("sales@acme.test")},
        {"account", text("01-4410-5500-000-12345")}, {"acode", text("Y")},
        {"oldname", text("Acme Supply")}, {"customn", num(3)}, {"custom2n", text("CL1")},
-       {"notes", text("Delivers Tuesdays.")}});
+       {"notes", text("Delivers Tuesdays.")}, {"unit", text("A01")}});
   add({{"vendorno", num(7)}, {"supnam", text("Bolt Barn")}, {"contact", text("Ann Barn")},
-       {"hphone", text("555-000-1111")}, {"acode", text("N")}});
+       {"hphone", text("555-000-1111")}, {"acode", text("N")},
+       {"unit", text("C03")}});
   add({{"vendorno", num(30)}, {"supnam", text("Zenith Hardware")},
-       {"contact", text("Zed Zenith")}, {"hphone", text("555-999-0000")}});
+       {"contact", text("Zed Zenith")}, {"hphone", text("555-999-0000")}, {"unit", text("B02")}});
   add({{"vendorno", num(45)}, {"supnam", text("Cedar Fuel Co")}, {"contact", text("Carl Cedar")},
        {"hphone", text("555-222-3333")}, {"emp", num(1234)}, {"emp14c", text("EMP-0001234")},
-       {"acode", text("Y")}});
+       {"acode", text("Y")}, {"unit", text("B01")}});
   add({{"vendorno", num(3)}, {"supnam", text("Delta Tire")}, {"contact", text("Dee Delta")},
-       {"hphone", text("555-111-2222")}, {"acode", text("Y")}, {"oldname", text("Able Tire")}});
+       {"hphone", text("555-111-2222")}, {"acode", text("Y")}, {"oldname", text("Able Tire")},
+       {"unit", text("A02")}});
   index_table(catalog, folder, "name");
 }
 
