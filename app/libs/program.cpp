@@ -72,6 +72,7 @@ Program::Program(ui::Runtime& runtime, StartOptions options)
   main_session_ = std::make_unique<data::Session>(catalog_, &vars_);
   main_entry_ = sessions_.enroll(*main_session_);
   if (options_.workstation.empty()) options_.workstation = workstation_id(*options_.env);
+  if (options_.user.empty()) options_.user = core::login_name();
   if (options_.temp_folder.empty()) options_.temp_folder = system_temp_folder();
   runtime_.set_failure_reporter(
       [this](std::string_view name, const core::Status& status) { report(name, status); });

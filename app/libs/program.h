@@ -45,6 +45,8 @@ struct StartOptions {
   // not owned, and it must outlive the Program. None: their PDF output fails with
   // kUnsupported.
   report::Renderer* renderer = nullptr;
+  // The workstation user's login name; "" asks the system (core::login_name()).
+  std::string user = {};
 };
 
 // What temp/getmain sets on the main window.
@@ -110,6 +112,8 @@ class Program {
   core::Env& env() const { return *options_.env; }
   const StartOptions& options() const { return options_; }
   const MainWindowSetup& main_window() const { return main_window_; }
+  // The workstation user's login name (StartOptions::user); "" when the system tells none.
+  const std::string& user_name() const { return options_.user; }
   bool lock_held() const { return lock_.has_value(); }
   void release_lock() { lock_.reset(); }
   // The lock file's name: hvlmodule + the workstation + ".dbf".

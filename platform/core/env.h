@@ -128,6 +128,12 @@ Env* posix_env();
 // another name when it exists.
 std::string temporary_name(const std::string& path);
 
+// The name the workstation's user logged in with (on POSIX systems the login name of
+// the session, else the name of the process's real user); "" when the system tells
+// none. Not a file operation: it lives here because this layer is the program's one
+// seam to the operating system.
+std::string login_name();
+
 // Reads a whole file; kNotFound when missing.
 Result<std::string> read_file(Env& env, const std::string& path);
 // Writes a whole file under a temporary name in the same folder ("<name>.<hex>.tmp",

@@ -10,6 +10,7 @@
 #endif
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <limits>
 #include <system_error>
+#include <vector>
 
 #include "platform/core/env.h"
 
@@ -384,6 +386,21 @@ class PosixEnv final : public Env {
 Env* posix_env() {
   static PosixEnv env;
   return &env;
+}
+
+std::string login_name() {
+  char name[256] = {};
+  if (getlogin_r(name, sizeof name) == 0 && name[0] != '\0') return name;
+  // No login session to ask (no controlling terminal): the real user's name.
+  const long hint = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> storage(hint > 0 ? static_cast<size_t>(hint) : size_t{16384});
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, storage.data(), storage.size(), &found) == 0 && found != nullptr &&
+      found->pw_name != nullptr) {
+    return found->pw_name;
+  }
+  return "";
 }
 
 }  // namespace core

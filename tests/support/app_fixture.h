@@ -117,6 +117,7 @@ class AppFixture {
     options.env = &env_;
     options.folder = folder_;
     options.workstation = "TESTSTATION";
+    options.user = "jsmith";
     options.temp_folder = folder_ + "/";
     options.renderer = pdf_renderer != nullptr ? pdf_renderer : &renderer_;
     program_ = std::make_unique<libs::Program>(runtime_, options);
