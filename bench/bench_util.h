@@ -11,7 +11,10 @@
 #include <string>
 #include <system_error>
 
+#include "platform/core/env.h"
 #include "platform/core/status.h"
+#include "platform/expr/record_keys.h"
+#include "platform/table/table.h"
 
 namespace bench_util {
 
@@ -75,6 +78,19 @@ inline std::string scratch_dir(const std::string& name, bool keep = false) {
   std::fprintf(stderr, "cannot make a scratch folder for %s under %s\n", name.c_str(),
                base.string().c_str());
   std::abort();
+}
+
+// A catalog over the real file system that computes keys with the expression language,
+// one per run, shared by the run's benchmarks.
+struct PosixCatalog {
+  PosixCatalog() { catalog.set_key_compiler(&compiler); }
+  expr::RecordKeyCompiler compiler;
+  table::Catalog catalog{*core::posix_env()};
+};
+
+inline PosixCatalog& posix_catalog() {
+  static PosixCatalog c;
+  return c;
 }
 
 }  // namespace bench_util

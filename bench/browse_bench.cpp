@@ -51,16 +51,7 @@ using bench_util::abort_on;
 
 std::string bench_dir() { return bench_util::scratch_dir("inv_browse_bench"); }
 
-struct Env {
-  Env() { catalog.set_key_compiler(&compiler); }
-  expr::RecordKeyCompiler compiler;
-  table::Catalog catalog{*core::posix_env()};
-};
-
-Env& env() {
-  static Env e;
-  return e;
-}
+bench_util::PosixCatalog& env() { return bench_util::posix_catalog(); }
 
 // The generated line `i` (1-based): dates and vendors spread independently of items.
 struct Line {

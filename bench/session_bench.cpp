@@ -36,16 +36,7 @@ std::string bench_dir() { return bench_util::scratch_dir("inv_session_bench"); }
 
 using bench_util::abort_on;
 
-struct Env {
-  Env() { catalog.set_key_compiler(&compiler); }
-  expr::RecordKeyCompiler compiler;
-  table::Catalog catalog{*core::posix_env()};
-};
-
-Env& env() {
-  static Env e;
-  return e;
-}
+bench_util::PosixCatalog& env() { return bench_util::posix_catalog(); }
 
 std::string item_number(uint32_t i) {
   char buf[16];

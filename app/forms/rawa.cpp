@@ -179,66 +179,34 @@ void raw_editor::fill_vendor() {
 
 void edit_line_item(libs::qmform& form, std::string_view line_alias, bool item_only) {
   data::Session& session = form.session();
-  if (form.EditMode) form.add_click();  // the bar's Save
-  form.OldAlias = session.selected_alias();
-  data::Cursor* old = session.find(form.OldAlias);
-  form.OldRec = old != nullptr ? old->recno() : 0;
-  data::Variables& vars = form.program().vars();
-  if (!vars.exists("keepedit")) (void)vars.declare_public("keepedit");
-  (void)vars.set_or_create("keepedit", logical(false));
-
   const std::string line(line_alias);
   const auto line_text = [&](const char* f) {
     const core::Result<core::Value> v = session.get(line + "." + f);
     return v.ok() && v->kind() == core::ValueKind::kText ? v->as_text() : std::string();
   };
-  const std::string item = line_text("tagnum");
-  const std::string loc = item_only ? std::string() : line_text("loc");
-  data::Cursor* raw = session.find("raw");
-  bool accepted = false;
-  if (raw != nullptr && session.select("raw").ok() && raw->set_order("rtag").ok()) {
-    const std::string key = core::pad_right(item, kItemWidth) + std::string(core::trim_right(loc));
-    const core::Result<bool> reached = raw->seek(core::Value::text(key), data::SeekKind::kNearest);
-    if (reached.ok() && raw->on_record()) {
-      const core::Value at_item = *raw->get("tagnum");
-      const core::Value at_loc = *raw->get("loc");
-      accepted = core::trim_right(at_item.as_text()) == core::trim_right(item) &&
-                 (core::trim_right(loc).empty() ||
-                  core::trim_right(at_loc.as_text()) == core::trim_right(loc));
-      if (accepted && !item_only) {
-        const core::Status st = session.replace(line + ".loc", at_loc);
-        if (!st.ok()) libs::stop_box(form.runtime(), st.message());
+  form.edit_record("forms/rawa", "keepedit", [&] {
+    const std::string item = line_text("tagnum");
+    const std::string loc = item_only ? std::string() : line_text("loc");
+    data::Cursor* raw = session.find("raw");
+    bool accepted = false;
+    if (raw != nullptr && session.select("raw").ok() && raw->set_order("rtag").ok()) {
+      const std::string key = core::pad_right(item, kItemWidth) + std::string(core::trim_right(loc));
+      const core::Result<bool> reached = raw->seek(core::Value::text(key), data::SeekKind::kNearest);
+      if (reached.ok() && raw->on_record()) {
+        const core::Value at_item = *raw->get("tagnum");
+        const core::Value at_loc = *raw->get("loc");
+        accepted = core::trim_right(at_item.as_text()) == core::trim_right(item) &&
+                   (core::trim_right(loc).empty() ||
+                    core::trim_right(at_loc.as_text()) == core::trim_right(loc));
+        if (accepted && !item_only) {
+          const core::Status st = session.replace(line + ".loc", at_loc);
+          if (!st.ok()) libs::stop_box(form.runtime(), st.message());
+        }
       }
     }
-  }
-  if (accepted) {
-    const core::Result<core::Value> result = form.runtime().open_form("forms/rawa");
-    const core::Value kept = result.ok() && result->kind() == core::ValueKind::kLogical
-                                 ? *result
-                                 : logical(false);
-    (void)vars.set_or_create("keepedit", kept);
-    if (kept.as_logical()) {
-      form.UpdateRows();
-    } else if (form.UseDataEnv) {
-      for (const std::string& alias : {form.OldAlias, form.GridAlias}) {
-        if (data::Cursor* c = alias.empty() ? nullptr : session.find(alias)) c->revert();
-      }
-    } else {
-      session.revert_all();
-    }
-  } else {
-    form.runtime().nowait_message(std::string(kNotInInventory));
-  }
-  if (!form.OldAlias.empty() && session.select(form.OldAlias).ok()) {
-    if (data::Cursor* c = session.find(form.OldAlias)) {
-      if (form.OldRec >= 1 && form.OldRec <= c->record_count()) {
-        (void)c->go_to(form.OldRec);
-      } else {
-        (void)c->top();
-      }
-    }
-  }
-  form.NavRefresh();
+    if (!accepted) form.runtime().nowait_message(std::string(kNotInInventory));
+    return accepted;
+  });
 }
 
 namespace {

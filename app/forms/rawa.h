@@ -91,18 +91,13 @@ class raw_editor : public libs::rptform {
 
 // The right-click entry "Edit Inventory Master File" of `form`, an entry form whose
 // line table `line_alias` has the fields tagnum and loc and whose session has raw
-// open: a line being edited is saved first (the bar's Save); keepedit is made public
-// and .F.; raw, in the order rtag, is sought with the line's item and location as a
-// prefix; the record reached is accepted when its item is the line's and its location
-// the line's or the line's location is blank (`item_only`: the item alone, the first
-// location in location order). Accepted: the line takes the record's location
-// (pending with the line; not with `item_only`), forms/rawa opens on the record, and
-// its result goes into keepedit: .T. commits every buffered table of the session (the
-// bar's UpdateRows), .F. discards the pending changes of the bar's OldAlias and
-// GridAlias (UseDataEnv), or of every buffered table. Not accepted: kNotInInventory
-// in the transient window, not waiting; no editor. Either way the table selected
-// before is selected again on the record it stood on (the first record when the table
-// now holds fewer).
+// open, through the bar's qmform::edit_record() with forms/rawa and keepedit: raw, in
+// the order rtag, is sought with the line's item and location as a prefix; the record
+// reached is accepted when its item is the line's and its location the line's or the
+// line's location is blank (`item_only`: the item alone, its first location in
+// location order). Accepted: the line takes the record's location (pending with the
+// line; not with `item_only`) and the editor opens on the record. Not accepted:
+// kNotInInventory in the transient window, not waiting; no editor.
 void edit_line_item(libs::qmform& form, std::string_view line_alias, bool item_only = false);
 
 }  // namespace forms

@@ -1,7 +1,7 @@
 // forms/rquo: the quote entry form "RQUO", title "Quote Transaction File": vendors'
 // price quotes for items, one line of rquo at a time, on the transaction entry frame
-// (libs/trans_frame.h). A quote moves nothing in the inventory master: the form has no
-// posting and no reversal, and its Add, Save, Delete and Exit are the record bar's.
+// (libs/trans_frame.h, libs/purchase_frame.h). A quote moves nothing in the inventory master: the
+// form has no posting and no reversal, and its Add, Save, Delete and Exit are the record bar's.
 //
 // Its data context: rquo (record order, the line table), raw (rtag), name (supnum);
 // no relations.
@@ -16,8 +16,8 @@
 // mode, so that a look-up stores the line also while the clerk only moves between
 // lines. An item the master lacks is accepted without a question.
 //
-// New line (positioncursor): origtag takes the item; a blank item takes cfinvloc as its
-// location and the default date; the focus goes to the item. Leaving the vendor number
+// New line (libs::purchase_frame): a blank item takes cfinvloc as its location and the
+// default date; the focus goes to the item. Leaving the vendor number
 // fills name and phone from the vendor master; leaving the requisition field with a
 // number fills the line from its requisition (temp/getgreqq). F10 and F11 while
 // editing: temp/hvljpop and temp/hvljpop2 (F11 on the requisition field draws the next
@@ -26,16 +26,15 @@
 
 #include <string>
 
-#include "app/libs/trans_frame.h"
+#include "app/libs/purchase_frame.h"
 
 namespace forms {
 
-class rquo : public libs::trans_frame {
+class rquo : public libs::purchase_frame {
  public:
   rquo(libs::Program& program, std::string name);
 
  protected:
-  void positioncursor() override;
   void after_lookup(bool matched) override;
 };
 

@@ -32,11 +32,10 @@
 // variable of the target's name when the target matches one of the key rule's
 // variable tests, or when it holds no "." (a name without an alias can only be a
 // variable); otherwise the target is "alias.field" and that field of the alias's
-// current record is replaced. Then the
-// first fill rule whose target equals the pop-up target (exact(), or the rule's own
-// test) copies its fields of the chosen row into the same alias's current record,
-// then those of its copies_if_empty where the receiving field is empty (EMPTY(): blank
-// text, 0, empty date), then runs its step. A text longer than the receiving field
+// current record is replaced. Then the first fill rule whose target equals the pop-up
+// target (exact(), or the rule's own test) copies its fields of the chosen row into
+// the same alias's current record, then those of its copies_if_empty where the
+// receiving field is empty (EMPTY(): blank text, 0, empty date), then runs its step. A text longer than the receiving field
 // keeps its leading characters. Then the picker closes. Esc or the close box close it
 // and write nothing. A failed write is shown in a stop box and the picker stays open.
 //

@@ -27,157 +27,17 @@ std::string text_of(const core::Value& v) {
   return v.kind() == core::ValueKind::kText ? v.as_text() : std::string();
 }
 
-core::Decimal number_of(const core::Value& v) {
-  if (!v.is_numeric()) return core::Decimal();
-  const core::Result<core::Decimal> d = v.to_decimal();
-  return d.ok() ? *d : core::Decimal();
-}
-
-bool blank(const core::Value& v) {
-  switch (v.kind()) {
-    case core::ValueKind::kNull:
-      return true;
-    case core::ValueKind::kText:
-      return core::trim(v.as_text()).empty();
-    case core::ValueKind::kDate:
-      return v.as_date().empty();
-    default:
-      return v.is_numeric() && number_of(v).is_zero();
-  }
-}
-
-// Equal as the fields store them: texts without trailing blanks, numbers by value.
-bool same(const core::Value& a, const core::Value& b) {
-  if (a.is_numeric() && b.is_numeric()) return number_of(a) == number_of(b);
-  if (a.kind() == core::ValueKind::kText && b.kind() == core::ValueKind::kText) {
-    return core::text_equal(a.as_text(), b.as_text());
-  }
-  return core::values_identical(a, b);
-}
-
-std::string reason_of(const core::Status& st) {
-  if (st.is(core::StatusCode::kLocked)) return std::string(data::kRecordInUse);
-  return std::string(data::kErrorPrefix) + st.message();
-}
-
 }  // namespace
 
 core::Value rtag_key(std::string_view item, std::string_view loc) {
   return text(core::pad_right(item, kItemWidth) + std::string(loc));
 }
 
-// --- MasterPosting ------------------------------------------------------------------
-
-MasterPosting& MasterPosting::add(std::string field, const core::Decimal& step) {
-  changes_.push_back({Op::kAdd, std::move(field), core::Value::number(step), std::nullopt});
-  return *this;
-}
-
-MasterPosting& MasterPosting::add_floored(std::string field, const core::Decimal& step,
-                                          const core::Decimal& floor) {
-  changes_.push_back({Op::kAdd, std::move(field), core::Value::number(step), floor});
-  return *this;
-}
-
-MasterPosting& MasterPosting::set(std::string field, core::Value value) {
-  changes_.push_back({Op::kSet, std::move(field), std::move(value), std::nullopt});
-  return *this;
-}
-
-MasterPosting& MasterPosting::fill(std::string field, core::Value value) {
-  changes_.push_back({Op::kFill, std::move(field), std::move(value), std::nullopt});
-  return *this;
-}
-
-core::Status apply_posting(data::Session& session, const MasterPosting& posting,
-                           std::vector<AppliedChange>& applied) {
-  INV_ASSIGN_OR_RETURN(data::Cursor * c, session.cursor(posting.alias()));
-  table::Table& t = c->table();
-  std::vector<AppliedChange> mine;
-  const core::Status st = data::update_locked(
-      t, posting.recno(),
-      [&](std::string_view record) -> core::Result<std::vector<table::FieldValue>> {
-        mine.clear();
-        std::map<size_t, core::Value> now;  // a later change of a field sees the earlier
-        for (const MasterPosting::Change& ch : posting.changes()) {
-          const std::optional<size_t> field = c->field_index(ch.field);
-          if (!field) {
-            return core::Status::NotFound("Field '" + ch.field + "' is not found in alias '" +
-                                          c->alias() + "'");
-          }
-          core::Value current;
-          if (const auto it = now.find(*field); it != now.end()) {
-            current = it->second;
-          } else {
-            INV_ASSIGN_OR_RETURN(current, t.value(record, *field, posting.recno()));
-          }
-          AppliedChange a;
-          a.alias = c->alias();
-          a.recno = posting.recno();
-          a.field = *field;
-          a.op = ch.op;
-          core::Value next = ch.value;
-          if (ch.op == MasterPosting::Op::kAdd) {
-            const core::Decimal base = number_of(current);
-            INV_ASSIGN_OR_RETURN(core::Decimal sum,
-                                 core::Decimal::checked_add(base, ch.value.as_number()));
-            if (ch.floor && sum < *ch.floor) sum = *ch.floor;
-            sum = sum.rounded(t.fields()[*field].decimals);
-            a.delta = sum - base;
-            a.floor = ch.floor;
-            next = core::Value::number(sum);
-          } else if (ch.op == MasterPosting::Op::kFill && !blank(current)) {
-            continue;
-          }
-          a.before = current;
-          a.after = next;
-          now[*field] = next;
-          mine.push_back(std::move(a));
-        }
-        std::vector<table::FieldValue> values;
-        for (const auto& [field, value] : now) values.push_back({field, value, false});
-        return values;
-      });
-  if (st.ok()) {
-    for (AppliedChange& a : mine) applied.push_back(std::move(a));
-  }
-  return st;
-}
-
-std::vector<core::Status> take_back_postings(data::Session& session,
-                                             std::vector<AppliedChange>& applied) {
-  std::vector<core::Status> failures;
-  for (auto it = applied.rbegin(); it != applied.rend(); ++it) {
-    const AppliedChange& a = *it;
-    data::Cursor* c = session.find(a.alias);
-    if (c == nullptr) continue;
-    table::Table& t = c->table();
-    const core::Status st = data::update_locked(
-        t, a.recno,
-        [&](std::string_view record) -> core::Result<std::vector<table::FieldValue>> {
-          INV_ASSIGN_OR_RETURN(const core::Value current, t.value(record, a.field, a.recno));
-          std::vector<table::FieldValue> values;
-          if (a.op == MasterPosting::Op::kAdd) {
-            INV_ASSIGN_OR_RETURN(core::Decimal back,
-                                 core::Decimal::checked_sub(number_of(current), a.delta));
-            if (a.floor && back < *a.floor) back = *a.floor;
-            values.push_back({a.field, core::Value::number(back), false});
-          } else if (same(current, a.after)) {
-            // Only what this posting wrote goes back; a value written since stays.
-            values.push_back({a.field, a.before, false});
-          }
-          return values;
-        });
-    if (!st.ok()) failures.push_back(st);
-  }
-  applied.clear();
-  return failures;
-}
-
 // --- the frame ------------------------------------------------------------------
 
 trans_frame::trans_frame(Program& program, std::string name, const TransFrameDecl& decl)
-    : qmform(program, std::move(name)), decl_(decl), ui_(program.runtime()) {
+    : qmform(program, std::move(name)), decl_(decl), ui_(program.runtime()),
+      postings_(session()) {
   set_caption(decl_.caption);
   Label1->set_caption(decl_.title);
   set_rect({0, 0, decl_.width, decl_.height});
@@ -240,11 +100,11 @@ std::string trans_frame::line_text(std::string_view field) const {
 }
 
 core::Decimal trans_frame::line_number(std::string_view field) const {
-  return number_of(line_value(field));
+  return value_number(line_value(field));
 }
 
 void trans_frame::put_line(std::string_view field, const core::Value& value) {
-  if (same(line_value(field), value) && line_value(field).kind() == value.kind()) return;
+  if (values_same(line_value(field), value) && line_value(field).kind() == value.kind()) return;
   const core::Status st = session().replace(decl_.line + "." + std::string(field), value);
   if (!st.ok()) stop_box(runtime(), st.message());
 }
@@ -372,12 +232,7 @@ void trans_frame::NavRefresh() {
 
 MasterPosting* trans_frame::post_to(std::string_view alias, std::string_view tag,
                                     const core::Value& key) {
-  data::Cursor* c = session().find(alias);
-  if (c == nullptr) return nullptr;
-  if (!core::text_equal(c->order(), core::upper(tag)) && !c->set_order(tag).ok()) return nullptr;
-  const core::Result<bool> found = c->seek(key);
-  if (!found.ok() || !*found) return nullptr;
-  return post_to_record(alias, c->recno());
+  return postings_.to(alias, tag, key);
 }
 
 MasterPosting* trans_frame::post_to_item(std::string_view item, std::string_view loc) {
@@ -385,10 +240,7 @@ MasterPosting* trans_frame::post_to_item(std::string_view item, std::string_view
 }
 
 MasterPosting* trans_frame::post_to_record(std::string_view alias, uint32_t recno) {
-  data::Cursor* c = session().find(alias);
-  if (c == nullptr || recno == 0) return nullptr;
-  postings_.emplace_back(c->alias(), recno);
-  return &postings_.back();
+  return postings_.to_record(alias, recno);
 }
 
 void trans_frame::post_difference(const TakeBack& back, const PostLine& post) {
@@ -412,16 +264,8 @@ void trans_frame::fill_from_line(MasterPosting& posting) const {
       .fill("units", line_value("units"));
 }
 
-core::Status trans_frame::apply(const MasterPosting& posting, std::vector<Applied>& applied) {
-  return apply_posting(session(), posting, applied);
-}
-
-void trans_frame::take_back(std::vector<Applied>& applied) {
-  for (const core::Status& st : take_back_postings(session(), applied)) show_posting_failure(st);
-}
-
 void trans_frame::show_posting_failure(const core::Status& st) {
-  ui_.show_failure(std::string(data::kFailedToUpdate) + reason_of(st));
+  ui_.show_failure(posting_failure_text(st));
 }
 
 bool trans_frame::commit_line() {
@@ -453,21 +297,14 @@ bool trans_frame::commit_line() {
 }
 
 bool trans_frame::commit_posted(bool line_first) {
-  std::vector<MasterPosting> queued = std::move(postings_);
-  postings_.clear();
-  std::vector<Applied> applied;
-  const auto post_all = [&]() -> core::Status {
-    for (const MasterPosting& p : queued) INV_RETURN_IF_ERROR(apply(p, applied));
-    return core::Status::Ok();
-  };
   data::Cursor* l = line();
   bool ok = true;
   if (line_first) {
     const uint32_t deleted = l != nullptr ? l->recno() : 0;
     if (!commit_line()) {
+      postings_.clear();
       ok = false;
-    } else if (const core::Status st = post_all(); !st.ok()) {
-      take_back(applied);
+    } else if (const core::Status st = postings_.apply(); !st.ok()) {
       show_posting_failure(st);
       if (deleted != 0 && l->go_to(deleted).ok() && l->recall().ok()) {
         (void)l->commit_record(deleted, ui_);
@@ -475,13 +312,12 @@ bool trans_frame::commit_posted(bool line_first) {
       ok = false;
     }
   } else {
-    if (const core::Status st = post_all(); !st.ok()) {
-      take_back(applied);
+    if (const core::Status st = postings_.apply(); !st.ok()) {
       show_posting_failure(st);
       if (l != nullptr) l->revert();
       ok = false;
     } else if (!commit_line()) {
-      take_back(applied);
+      if (const core::Status back = postings_.take_back(); !back.ok()) show_posting_failure(back);
       ok = false;
     }
   }
@@ -522,7 +358,7 @@ void trans_frame::getraw() {
     show("qtyhand1", master("qtyhand"));
     show("tagdesc", master("desc"));
     for (const LookupFill& f : decl_.fills) {
-      if (blank(line_value(f.line_field))) put_line(f.line_field, master(f.master_field));
+      if (value_blank(line_value(f.line_field))) put_line(f.line_field, master(f.master_field));
     }
   }
   if (!skipped) after_lookup(m != nullptr);

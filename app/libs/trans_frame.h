@@ -61,13 +61,13 @@
 
 #include "app/libs/layout.h"
 #include "app/libs/program.h"
+#include "app/libs/postings.h"
 #include "app/libs/quillmere.h"
 #include "platform/bind/session_binding.h"
 #include "platform/core/decimal.h"
 #include "platform/core/status.h"
 #include "platform/core/value.h"
 #include "platform/data/cursor.h"
-#include "platform/data/session.h"
 #include "platform/ui/control.h"
 #include "platform/ui/form.h"
 
@@ -81,64 +81,6 @@ inline constexpr size_t kLocationWidth = 10;
 
 // The key of raw's tag rtag: the item in 18 characters and the location.
 core::Value rtag_key(std::string_view item, std::string_view loc);
-
-// The changes a posting makes to one record, applied under the record's lock.
-class MasterPosting {
- public:
-  enum class Op { kAdd, kSet, kFill };
-  struct Change {
-    Op op = Op::kAdd;
-    std::string field;
-    core::Value value;                  // the step of kAdd, the value of kSet and kFill
-    std::optional<core::Decimal> floor;  // kAdd: a result below it becomes it
-  };
-
-  MasterPosting(std::string alias, uint32_t recno) : alias_(std::move(alias)), recno_(recno) {}
-
-  // field += step (a running figure).
-  MasterPosting& add(std::string field, const core::Decimal& step);
-  // field += step; a result below `floor` becomes `floor`.
-  MasterPosting& add_floored(std::string field, const core::Decimal& step,
-                             const core::Decimal& floor);
-  // field = value.
-  MasterPosting& set(std::string field, core::Value value);
-  // field = value while the field is empty (0, blanks, the empty date).
-  MasterPosting& fill(std::string field, core::Value value);
-
-  const std::string& alias() const { return alias_; }
-  uint32_t recno() const { return recno_; }
-  const std::vector<Change>& changes() const { return changes_; }
-
- private:
-  std::string alias_;
-  uint32_t recno_;
-  std::vector<Change> changes_;
-};
-
-// One field change as a posting applied it: enough to take it back later.
-struct AppliedChange {
-  std::string alias;
-  uint32_t recno = 0;
-  size_t field = 0;
-  MasterPosting::Op op = MasterPosting::Op::kAdd;
-  core::Decimal delta;                 // kAdd: what the field really moved by
-  std::optional<core::Decimal> floor;  // kAdd
-  core::Value before;                  // kSet, kFill
-  core::Value after;
-};
-
-// Applies `posting` to its record in `session` under that record's short lock, the
-// record re-read first (data::update_locked), and adds the changes made to `applied`.
-// kNotFound for an alias or field that is not open, kOverflow for a sum that does not
-// fit, update_locked()'s failures; nothing of the posting is applied on failure. The
-// postings of the entry frame and of automated ordering go through here.
-core::Status apply_posting(data::Session& session, const MasterPosting& posting,
-                           std::vector<AppliedChange>& applied);
-// Takes back `applied`, newest first, each under its record's lock: a running figure
-// by what it moved, a set or filled field only while it still holds what the posting
-// wrote. `applied` is emptied; the failures are returned in order.
-std::vector<core::Status> take_back_postings(data::Session& session,
-                                             std::vector<AppliedChange>& applied);
 
 struct FrameTable {
   std::string name;   // structure and alias ("raw")
@@ -205,9 +147,11 @@ class trans_frame : public qmform {
   // The right-click menu's entry `entry` (1: the item editor).
   virtual void gridpop2(int entry);
 
-  // The bar, as the frame extends it.
-  void add();
-  void save();
+  // The bar, as the frame extends it. A form that does something before or after the
+  // frame's Add or Save (the receipt's last-saved quantity, an order view put back)
+  // overrides these and calls them.
+  virtual void add();
+  virtual void save();
   void edit();
   void remove();
   void browse();
@@ -280,9 +224,6 @@ class trans_frame : public qmform {
   virtual void barcode_lookup();
 
  private:
-  using Applied = AppliedChange;
-  core::Status apply(const MasterPosting& posting, std::vector<Applied>& applied);
-  void take_back(std::vector<Applied>& applied);
   bool commit_line();
   void show_posting_failure(const core::Status& st);
   void attach_rules();
@@ -292,7 +233,7 @@ class trans_frame : public qmform {
 
   const TransFrameDecl& decl_;
   bind::HostCommitUi ui_;
-  std::vector<MasterPosting> postings_;
+  PostingBatch postings_;
 };
 
 }  // namespace libs

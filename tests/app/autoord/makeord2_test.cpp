@@ -83,7 +83,7 @@ class Makeord2Test : public AutoOrderTest {
         } else if (v.kind() == core::ValueKind::kLogical) {
           row.push_back(v.as_logical() ? ".T." : ".F.");
         } else if (v.kind() == core::ValueKind::kDate) {
-          row.push_back(v.as_date().dtos());
+          row.push_back(std::string(core::trim_right(v.as_date().dtos())));
         } else {
           row.push_back(decimal(v));
         }
@@ -173,11 +173,71 @@ TEST_F(Makeord2Test, ABlankRequisitionDrawsTheNextNumberWithTheSuppliersAccount)
               })
               .click("cmdcreate"));
   EXPECT_EQ(table("rhead", {"req", "date", "supnum", "supname", "code", "amount"}),
-            (Rows{{"R100", "        ", "789", "ROAD PARTS", "", "0"},
+            (Rows{{"R100", "", "789", "ROAD PARTS", "", "0"},
                   {"0100", "20260402", "999", "NOT IN MASTER", "", "0"},
                   {"0101", "20260402", "456", "ACME SUPPLY", "01-200", "6"}}));
   EXPECT_EQ(table("rord", {"tagnum", "req"}), (Rows{{"BOLT", "0101"}}));
   EXPECT_EQ(table("hvljpono", {"lstpono"}), (Rows{{"0101"}}));
+}
+
+TEST_F(Makeord2Test, EachFTenIssuesANumberAndAHeaderAndTheLinesTakeTheLast) {
+  app_.add("hvljpono", {{"lstpono", text("00123")}});
+  item("BOLT", "MAIN");
+  open_selection();
+  std::string shown;
+  confirm(ui::Script()
+              .then([&](ui::Form& f) {
+                ASSERT_TRUE(f.find("txtorddate")->set_value(day(2024, 5, 6)).ok());
+                default_supplier("456");
+                put_rows({{{"tagnum", text("BOLT")}, {"loc", text("MAIN")}, {"NOW", num("2")},
+                           {"acost", num("1.5")}}});
+              })
+              .focus("txtreq")
+              .press("F10")
+              .press("F10")
+              .then([&](ui::Form& f) { shown = f.find("txtreq")->value().as_text(); })
+              .click("cmdcreate"));
+  EXPECT_EQ(shown, "00125     ");
+  EXPECT_EQ(table("hvljpono", {"lstpono"}), (Rows{{"00125"}}));
+  EXPECT_EQ(table("rhead", {"req", "date", "supnum", "supname", "code", "amount"}),
+            (Rows{{"R100", "", "789", "ROAD PARTS", "", "0"},
+                  {"00124", "20240506", "456", "ACME SUPPLY", "01-200", "0"},
+                  {"00125", "20240506", "456", "ACME SUPPLY", "01-200", "3"}}));
+  EXPECT_EQ(table("rord", {"tagnum", "req", "rcvdate"}), (Rows{{"BOLT", "00125", "20240506"}}));
+}
+
+TEST_F(Makeord2Test, CreationWithoutARowToOrderStillIssuesAHeaderOfAmountZero) {
+  app_.add("hvljpono", {{"lstpono", text("41")}});
+  open_selection();
+  confirm(ui::Script()
+              .then([&](ui::Form&) {
+                default_supplier("456");
+                put_rows({{{"tagnum", text("BOLT")}, {"NOW", num("0")}}});
+              })
+              .click("cmdcreate"));
+  EXPECT_EQ(table("rhead", {"req", "amount", "supnum", "supname"}),
+            (Rows{{"R100", "0", "789", "ROAD PARTS"}, {"42", "0", "456", "ACME SUPPLY"}}));
+  EXPECT_TRUE(table("rord", {"tagnum"}).empty());
+}
+
+TEST_F(Makeord2Test, TypedNumberWithoutAHeaderAndANegativeCounter) {
+  app_.add("hvljpono", {{"lstpono", text("-5")}});
+  item("BOLT", "MAIN");
+  open_selection();
+  std::string shown;
+  confirm(ui::Script()
+              .then([&](ui::Form& f) {
+                set_requisition(f, "R777");
+                put_rows({{{"tagnum", text("BOLT")}, {"loc", text("MAIN")}, {"NOW", num("1")}}});
+              })
+              .focus("txtreq")
+              .press("F10")
+              .then([&](ui::Form& f) { shown = trimmed(f.find("txtreq")->value()); })
+              .click("cmdcreate"));
+  EXPECT_EQ(shown, "R777") << "a negative counter issues nothing";
+  EXPECT_EQ(table("hvljpono", {"lstpono"}), (Rows{{"-5"}}));
+  EXPECT_EQ(table("rhead", {"req", "amount"}), (Rows{{"R100", "0"}}));
+  EXPECT_EQ(table("rord", {"req"}), (Rows{{"R777"}}));
 }
 
 TEST_F(Makeord2Test, FailedCommitLeavesTheHeaderAndSaysNotAllWereCreated) {

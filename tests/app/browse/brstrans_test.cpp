@@ -99,8 +99,10 @@ class TransBrowseTest : public ::testing::Test {
       for (const Vars& line : t.lines) app_.add(t.name, line);
       app_.index(t.name);
     }
-    app_.install("dfilter");
-    app_.index("dfilter");
+    for (const char* t : {"dfilter", "raw", "name"}) {
+      app_.install(t);
+      app_.index(t);
+    }
     entry_ = std::make_unique<LineForm>(app_.program());
     app_.runtime().handle_input([&] { app_.runtime().show(*entry_); });
   }
@@ -482,6 +484,54 @@ TEST_F(TransBrowseTest, F1InTheRequisitionBrowseRunsTheViewOnEachHighlightedRow)
   EXPECT_EQ(viewed, (Names{"0000000002", "0000000003"}));
   EXPECT_FALSE(app_.runtime().key_bindings().bound(ui::Key::function(1)));
 }
+
+struct PopupCase {
+  const char* name;
+  const char* screen;
+  const char* table;
+  const char* field;
+  const char* key;     // F10 or F11
+  const char* opened;  // the picker the dispatcher opens; "" for a message
+  const char* message = "";
+};
+void PrintTo(const PopupCase& c, std::ostream* os) { *os << c.name; }
+
+class TransPopupTest : public TransBrowseTest, public ::testing::WithParamInterface<PopupCase> {};
+
+TEST_P(TransPopupTest, EachScreenCallsItsOwnDispatcher) {
+  const PopupCase& c = GetParam();
+  std::string target;
+  if (*c.opened != 0) {
+    app_.host().when_opens(c.opened, ui::Script()
+                                         .then([&](ui::Form&) { target = app_.program().popup()->target; })
+                                         .close());
+  }
+  open(c.screen, c.table, ui::Script().focus(c.field).press(c.key).click("cmdexit"));
+  if (*c.opened != 0) {
+    EXPECT_EQ(target, c.field);
+  } else {
+    ASSERT_FALSE(app_.host().messages().empty());
+    EXPECT_EQ(app_.host().messages().back().text, c.message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Popups, TransPopupTest,
+    ::testing::Values(
+        PopupCase{"UsageItem", "forms/brsrsal", "rsal", "btagnum2", "F10", "forms/getraw"},
+        PopupCase{"UsageDescription", "forms/brsrsal", "rsal", "bdesc2", "F10", "",
+                  "Popup selection is not available for this field"},
+        PopupCase{"UsageProjectSecond", "forms/brsrsal", "rsal", "bproject2", "F11", "",
+                  "Response Log File not found"},
+        PopupCase{"ReceiptPurchaseOrder", "forms/brsrrcp", "rrcp", "epono3", "F10",
+                  "forms/getjpono"},
+        PopupCase{"AdjustmentItem", "forms/brsradj", "radj", "etagnum6", "F10", "forms/getraw"},
+        PopupCase{"OrderVendor", "forms/brsrord", "rord", "bsupnum4", "F10", "forms/getvend"},
+        PopupCase{"RequisitionVendorName", "forms/brsrhead", "rhead", "esupnameh", "F10",
+                  "forms/getname"},
+        PopupCase{"RequisitionDate", "forms/brsrhead", "rhead", "bdateh", "F10", "",
+                  "Popup selection is not available for this field"}),
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(TransBrowseTest, F1OpensTheApprovedLinesViewAndWorksAgainAfterIt) {
   const auto order_line = [&](const char* item, const char* req, bool approved) {

@@ -24,9 +24,12 @@ class RquoTest : public testing_support::TransFormTest {
   RquoTest() : TransFormTest("forms/rquo", "rquo") {
     for (const char* t : {"rquo", "rhead", "hvljpono"}) app_.install(t);
     app_.add("hvljpono", {{"lstpono", text("0041")}});
-    app_.add("rhead", {{"req", text("R100")}, {"supnum", dec("12")},
-                       {"supname", text("Acme Parts Supply")}, {"pono", text("PO-7")},
-                       {"accntreq", text("AR-3")}, {"code", text("01-9999")}});
+    app_.add("rhead", {{"req", text("R100")},
+                       {"supnum", dec("12")},
+                       {"supname", text("Acme Parts Supply")},
+                       {"pono", text("PO-7")},
+                       {"accntreq", text("AR-3")},
+                       {"code", text("01-9999")}});
     app_.index("rquo");
     app_.index("rhead");
     app_.runtime().register_form("forms/brsrquo", [this](ui::Runtime&) {
@@ -153,8 +156,11 @@ INSTANTIATE_TEST_SUITE_P(
                  kA,
                  {"L1", "4.5", "Item A", "", "EA", "12", "", "Acme Parts Supply", "", "01-4410"}},
         MoveCase{"FilledFieldsStay",
-                 {{"tagnum", text("A")}, {"loc", text("L1")}, {"cost", dec("3")},
-                  {"type", text("PART")}, {"supname", text("MY VENDOR")}},
+                 {{"tagnum", text("A")},
+                  {"loc", text("L1")},
+                  {"cost", dec("3")},
+                  {"type", text("PART")},
+                  {"supname", text("MY VENDOR")}},
                  {"L1", "3", "Item A", "PART", "EA", "12", "", "MY VENDOR", "", "01-4410"}},
         MoveCase{"AnotherLocation",
                  {{"tagnum", text("A")}, {"loc", text("L2")}},
@@ -169,8 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
         // record when that is the line's vendor, and only then.
         MoveCase{"VendorOfTheCurrentVendorRecord",
                  {{"tagnum", text("B")}, {"supnum", dec("12")}},
-                 {"L1", "0", "Item B", "", "", "12", "", "Acme Parts Supply", "555-123-4567",
-                  ""}},
+                 {"L1", "0", "Item B", "", "", "12", "", "Acme Parts Supply", "555-123-4567", ""}},
         MoveCase{"NoVendorStaysEmpty",
                  {{"tagnum", text("B")}},
                  {"L1", "0", "Item B", "", "", "0", "", "", "", ""}}),
