@@ -28,6 +28,7 @@ const libs::LayoutSpec kLayout = {
     .pitch = 28,
     .columns = {{16, 130, 150}, {470, 150, 624}},
     .field_width = 120,
+    .tab_by_column = true,
 };
 
 libs::ControlDecl field(std::string name, std::string caption, int width, int column = 0,

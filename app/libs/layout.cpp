@@ -97,6 +97,7 @@ void place_controls(ui::Form& form, const std::vector<ControlDecl>& controls,
   };
   std::map<int, Cursor> by_page;
   std::vector<const ControlDecl*> bar;
+  std::vector<std::pair<int, ui::Control*>> by_column;  // (layout column, control), declared order
   int bottom = spec.top;
   for (const ControlDecl& d : controls) {
     if (d.place == Place::kBar) {
@@ -139,8 +140,18 @@ void place_controls(ui::Form& form, const std::vector<ControlDecl>& controls,
     if (d.read_only) c.set_read_only(true);
     if (!d.tab_stop) c.set_tab_stop(false);
     if (d.tab != 0) c.set_tab_index(d.tab);
+    if (spec.tab_by_column && d.tab == 0) by_column.emplace_back(d.column, &c);
     at.last = rect;
     if (page == nullptr) bottom = std::max(bottom, rect.top + rect.height);
+  }
+  if (spec.tab_by_column) {
+    // The same tab positions, handed out column by column.
+    std::vector<int> slots;
+    for (const auto& entry : by_column) slots.push_back(entry.second->tab_index());
+    std::sort(slots.begin(), slots.end());
+    std::stable_sort(by_column.begin(), by_column.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < by_column.size(); ++i) by_column[i].second->set_tab_index(slots[i]);
   }
   if (bar.empty()) return;
   const int count = static_cast<int>(bar.size());

@@ -16,6 +16,8 @@
 // buttons centred under the last row. `gap` adds space above a new row; `rows` makes a
 // control (grid, edit box) that many rows high. A control with `page` > 0 goes on that
 // page of the form's page frame, each page with rows of its own from its top.
+// Tab follows the declaration unless a control sets `tab` or the spec sets
+// tab_by_column.
 //
 // A grid's `binding` is its record source (an alias); its `columns` are made in order,
 // each bound to a field of that alias, with its header, width, mask and format.
@@ -83,6 +85,9 @@ struct LayoutSpec {
   int button_height = 30;
   int button_gap = 30;  // between buttons of the bar
   int bar_gap = 20;     // above the bar
+  // Tab walks down each layout column before the next (forms of two columns of
+  // fields); otherwise it follows the declaration, row by row.
+  bool tab_by_column = false;
 };
 
 // Makes and places the controls of `controls` on `form` (see the file comment); pages

@@ -147,6 +147,18 @@ TEST_F(RsalTest, ANewLineTakesTheDefaultDateAndLocationAndALeftDateBecomesTheDef
   EXPECT_EQ(line("rcvdate"), "12/15/2026");
 }
 
+// Tab walks down the left column (what was used, where, how much) before the right.
+TEST_F(RsalTest, TabGoesDownTheLeftColumnFirst) {
+  ui::FormDriver f = open();
+  f.click("cmdadd");
+  std::vector<std::string> walked;
+  for (int i = 0; i < 4; ++i) {
+    f.type("{TAB}");
+    walked.push_back(form().focused()->name());
+  }
+  EXPECT_EQ(walked, (std::vector<std::string>{"loc1", "rcvqty1", "rcvdate1", "cost1"}));
+}
+
 struct LookupCase {
   const char* name;
   std::string item;
