@@ -8,6 +8,7 @@
 
 #include "app/libs/browse_frame.h"
 #include "app/libs/declare.h"
+#include "app/libs/line_columns.h"
 
 namespace forms {
 
@@ -40,13 +41,7 @@ const libs::BrowseScreenDecl& adjustment_browse() {
                .initial = "Inventory Item"},
       .edit_variable = "brsed1b",
       .popup1 = "temp/hvljpop",
-      .columns = {{"tagnum", "Inventory Item", true},
-                  {"loc", "Location", true},
-                  {"cost", "Cost"},
-                  {"rcvqty", "Qty. Adj.", true},
-                  {"rcvdate", "Date Adj."},
-                  {"supnum", "Vendor No."},
-                  {"comments", "Reason/Adjuster"}},
+      .columns = libs::adjustment_columns(),
       .layout = "radj",
       .layout_ro = "radjNE",
   };

@@ -7,15 +7,24 @@
 // (marker rightj). F10 runs temp/popqmrr. In the browse window item, location,
 // quantity and transaction type never change, nor "Total" (quantity times cost each).
 #include <string>
+#include <vector>
 
 #include "app/libs/browse_frame.h"
 #include "app/libs/declare.h"
+#include "app/libs/line_columns.h"
 
 namespace forms {
 
 namespace {
 
 using libs::BoundKind;
+
+// The receipt lines' columns and, last, the transaction type (never changed).
+std::vector<libs::BrowseColumnDecl> receipt_browse_columns() {
+  std::vector<libs::BrowseColumnDecl> columns = libs::receipt_columns();
+  columns.push_back({"trantype", "", true});
+  return columns;
+}
 
 const libs::BrowseScreenDecl& receipt_browse() {
   static const libs::BrowseScreenDecl d = {
@@ -59,23 +68,7 @@ const libs::BrowseScreenDecl& receipt_browse() {
                .initial = "Inventory Item"},
       .edit_variable = "brsed1e",
       .popup1 = "temp/popqmrr",
-      .columns = {{"tagnum", "Inventory Item", true},
-                  {"loc", "Location", true},
-                  {"cost", "Cost Each"},
-                  {"rcvqty", "Qty.", true},
-                  {.header = "Total", .computed = libs::product("rcvqty", "cost", 2)},
-                  {"rcvdate", "Date"},
-                  {"supnum", "Vendor No."},
-                  {"supname", "Vendor Name"},
-                  {"req", "Req. #"},
-                  {"pono", "P.O. #"},
-                  {"comments", "Comments"},
-                  {"desc", "Description"},
-                  {"type"},
-                  {"code", "Budget Account"},
-                  {"loc2", "Shelf/Bin or Vehicle"},
-                  {"onjob"},
-                  {"trantype", "", true}},
+      .columns = receipt_browse_columns(),
       .layout = "rrcp",
       .layout_ro = "rrcpNE",
   };

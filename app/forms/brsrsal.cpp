@@ -10,6 +10,7 @@
 
 #include "app/libs/browse_frame.h"
 #include "app/libs/declare.h"
+#include "app/libs/line_columns.h"
 
 namespace forms {
 
@@ -71,30 +72,7 @@ const libs::BrowseScreenDecl& usage_browse() {
       .edit_variable = "brsed1f",
       .popup1 = "temp/popqmrr",
       .popup2 = "temp/popqmrr2",
-      .columns = {{"tagnum", "Inv. Item", true},
-                  {"loc", "Location", true},
-                  {"rcvdate", "Date Used"},
-                  {"comments", "Comments"},
-                  {"desc1", "Desc 1"},
-                  {"desc2", "Desc 2"},
-                  {"cost", "Cost"},
-                  {"project", "Project"},
-                  {"code", "Acct Code"},
-                  {"roadname", "Road Name"},
-                  {"route_no", "Route"},
-                  {"bridge", "Bridge"},
-                  {"vnum", "Vehicle"},
-                  {"price", "Price"},
-                  {"rcvqty", "Qty. Used", true},
-                  {"supnum", "Vendor No."},
-                  {"supname", "Vendor Name"},
-                  {"signnum", "Sign ID"},
-                  {"culvertnum", "Culvert"},
-                  {"bridgenum", "Bridge"},
-                  {"guardnum", "Guardrail"},
-                  {"empid", "Employee ID"},
-                  {"maint_id", "Sign Maintenance ID"},
-                  {.field = "chg_dir", .header = "Charged Directly?", .yes_no = true}},
+      .columns = libs::usage_columns(),
       .layout = "rsal",
       .layout_ro = "rsalNE",
   };

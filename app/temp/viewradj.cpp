@@ -2,6 +2,7 @@
 // first (libs/history_view.h).
 #include "app/libs/declare.h"
 #include "app/libs/history_view.h"
+#include "app/libs/line_columns.h"
 
 namespace temp {
 
@@ -14,13 +15,7 @@ const libs::HistoryViewDecl& adjustments() {
       .table = "radj",
       .alias = "radjview",
       .order = "date",
-      .columns = {{"tagnum", "Inventory Item", true},
-                  {"loc", "Location", true},
-                  {"cost", "Cost"},
-                  {"rcvqty", "Qty. Adj.", true},
-                  {"rcvdate", "Date Adj."},
-                  {"supnum", "Vendor No."},
-                  {"comments", "Reason/Adjuster"}},
+      .columns = libs::adjustment_columns(),
   };
   return decl;
 }

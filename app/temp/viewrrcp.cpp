@@ -2,6 +2,7 @@
 // first, with "Total" (quantity times cost each, to the cent) computed (libs/history_view.h).
 #include "app/libs/declare.h"
 #include "app/libs/history_view.h"
+#include "app/libs/line_columns.h"
 
 namespace temp {
 
@@ -14,22 +15,7 @@ const libs::HistoryViewDecl& receipts() {
       .table = "rrcp",
       .alias = "rrcpview",
       .order = "fifo",
-      .columns = {{"tagnum", "Inventory Item", true},
-                  {"loc", "Location", true},
-                  {"cost", "Cost Each"},
-                  {"rcvqty", "Qty.", true},
-                  {.header = "Total", .computed = libs::product("rcvqty", "cost", 2)},
-                  {"rcvdate", "Date"},
-                  {"supnum", "Vendor No."},
-                  {"supname", "Vendor Name"},
-                  {"req", "Req. #"},
-                  {"pono", "P.O. #"},
-                  {"comments", "Comments"},
-                  {"desc", "Description"},
-                  {"type"},
-                  {"code", "Budget Account"},
-                  {"loc2", "Shelf/Bin or Vehicle"},
-                  {"onjob"}},
+      .columns = libs::receipt_columns(),
   };
   return decl;
 }

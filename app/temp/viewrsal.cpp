@@ -2,6 +2,7 @@
 // first (libs/history_view.h).
 #include "app/libs/declare.h"
 #include "app/libs/history_view.h"
+#include "app/libs/line_columns.h"
 
 namespace temp {
 
@@ -14,30 +15,7 @@ const libs::HistoryViewDecl& usage() {
       .table = "rsal",
       .alias = "rsalview",
       .order = "date",
-      .columns = {{"tagnum", "Inv. Item", true},
-                  {"loc", "Location", true},
-                  {"rcvdate", "Date Used"},
-                  {"comments", "Comments"},
-                  {"desc1", "Desc 1"},
-                  {"desc2", "Desc 2"},
-                  {"cost", "Cost"},
-                  {"project", "Project"},
-                  {"code", "Acct Code"},
-                  {"roadname", "Road Name"},
-                  {"route_no", "Route"},
-                  {"bridge", "Bridge"},
-                  {"vnum", "Vehicle"},
-                  {"price", "Price"},
-                  {"rcvqty", "Qty. Used", true},
-                  {"supnum", "Vendor No."},
-                  {"supname", "Vendor Name"},
-                  {"signnum", "Sign ID"},
-                  {"culvertnum", "Culvert"},
-                  {"bridgenum", "Bridge"},
-                  {"guardnum", "Guardrail"},
-                  {"empid", "Employee ID"},
-                  {"maint_id", "Sign Maintenance ID"},
-                  {.field = "chg_dir", .header = "Charged Directly?", .yes_no = true}},
+      .columns = libs::usage_columns(),
   };
   return decl;
 }
