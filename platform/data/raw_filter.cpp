@@ -22,22 +22,6 @@ bool is_comparison(BinaryOp op) {
   }
 }
 
-// `a op b` as `b op' a`.
-BinaryOp mirrored(BinaryOp op) {
-  switch (op) {
-    case BinaryOp::kLt:
-      return BinaryOp::kGt;
-    case BinaryOp::kLe:
-      return BinaryOp::kGe;
-    case BinaryOp::kGt:
-      return BinaryOp::kLt;
-    case BinaryOp::kGe:
-      return BinaryOp::kLe;
-    default:
-      return op;
-  }
-}
-
 bool holds(BinaryOp op, int c) {
   switch (op) {
     case BinaryOp::kEq:

@@ -25,22 +25,6 @@ void conjuncts(const Node& n, std::vector<const Node*>& out) {
   out.push_back(&n);
 }
 
-// `literal op subject` read as `subject op' literal`.
-BinaryOp mirrored(BinaryOp op) {
-  switch (op) {
-    case BinaryOp::kLt:
-      return BinaryOp::kGt;
-    case BinaryOp::kLe:
-      return BinaryOp::kGe;
-    case BinaryOp::kGt:
-      return BinaryOp::kLt;
-    case BinaryOp::kGe:
-      return BinaryOp::kLe;
-    default:
-      return op;
-  }
-}
-
 bool ranged(BinaryOp op) {
   switch (op) {
     case BinaryOp::kEq:

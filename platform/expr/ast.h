@@ -52,6 +52,23 @@ enum class BinaryOp : uint8_t {
   kOr,        // .OR.
 };
 
+// The comparison that reads `a op b` as `b op' a` (< and >, <= and >= swapped); any
+// other operator as it is.
+constexpr BinaryOp mirrored(BinaryOp op) {
+  switch (op) {
+    case BinaryOp::kLt:
+      return BinaryOp::kGt;
+    case BinaryOp::kLe:
+      return BinaryOp::kGe;
+    case BinaryOp::kGt:
+      return BinaryOp::kLt;
+    case BinaryOp::kGe:
+      return BinaryOp::kLe;
+    default:
+      return op;
+  }
+}
+
 enum class Function : uint8_t {
   kUpper,
   kLower,
