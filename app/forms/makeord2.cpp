@@ -286,7 +286,10 @@ void makeord2::cell_entered(const ui::Column& column) {
   if (column.field() != "tagnum") return;
   data::Cursor& w = work();
   if (!w.on_record() || !blank(*w.get("tagnum")) || !blank(*w.get("loc"))) return;
-  (void)w.replace("loc", core::Value::text(program().text_var("cfinvloc")));
+  if (const core::Status st = w.replace("loc", core::Value::text(program().text_var("cfinvloc")));
+      !st.ok()) {
+    runtime().report_failure(name(), st);
+  }
   refresh();
 }
 
@@ -316,7 +319,10 @@ void makeord2::item_left() {
   if (kept.empty() || core::text_equal(text_of(*w.get("type")), kNoStock)) return;
   if (program().data_marker("rightj")) {
     item = core::pad_left(kept, kItemWidth);
-    (void)w.replace("tagnum", core::Value::text(item));
+    if (const core::Status st = w.replace("tagnum", core::Value::text(item)); !st.ok()) {
+      runtime().report_failure(name(), st);
+      return;
+    }
   }
   const core::Result<bool> found = seek_master();
   if (!found.ok()) {
@@ -330,7 +336,11 @@ void makeord2::item_left() {
     return;
   }
   if (!libs::yes_no(runtime(), std::string(kAddToMaster), std::string(kNotInMaster))) {
-    (void)w.replace("type", core::Value::text(std::string(kNoStock)));
+    if (const core::Status st = w.replace("type", core::Value::text(std::string(kNoStock)));
+        !st.ok()) {
+      runtime().report_failure(name(), st);
+      return;
+    }
     libs::transient(runtime(), std::string(kNotAdded));
     return;
   }

@@ -318,7 +318,12 @@ void raw_master<Base>::attach_item_rules() {
         typed = core::pad_left(core::trim_right(typed), kItemWidth);
       }
       if (!unique_item(typed, text_of(field("loc")))) return false;
-      if (typed != text_of(item->value())) (void)item->set_value(text(typed));
+      if (typed != text_of(item->value())) {
+        if (const core::Status st = item->set_value(text(typed)); !st.ok()) {
+          this->runtime().report_failure(this->name(), st);
+          return false;
+        }
+      }
       return true;
     };
   }

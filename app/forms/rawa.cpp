@@ -58,7 +58,10 @@ raw_editor::raw_editor(libs::Program& program, std::string name, RawEditorOption
       }
       if (!unique_item(typed, text_field("loc"))) return false;
       if (typed != item->value().as_text()) {
-        (void)item->set_value(core::Value::text(typed));
+        if (const core::Status st = item->set_value(core::Value::text(typed)); !st.ok()) {
+          runtime().report_failure(this->name(), st);
+          return false;
+        }
         refresh();
       }
       return true;

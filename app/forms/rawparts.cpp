@@ -88,7 +88,12 @@ rawparts::rawparts(libs::Program& program, std::string name) : qmform(program, s
     const std::string typed = text_of(item->value());
     if (!core::trim(typed).empty() && this->program().data_marker("rightj")) {
       const std::string justified = core::pad_left(core::trim_right(typed), kItemWidth);
-      if (justified != typed) (void)item->set_value(core::Value::text(justified));
+      if (justified != typed) {
+        if (const core::Status st = item->set_value(core::Value::text(justified)); !st.ok()) {
+          runtime().report_failure(this->name(), st);
+          return false;
+        }
+      }
     }
     return true;
   };

@@ -16,7 +16,7 @@
 // buttons centred under the last row. `gap` adds space above a new row; `rows` makes a
 // control (grid, edit box) that many rows high. A control with `page` > 0 goes on that
 // page of the form's page frame, each page with rows of its own from its top.
-// Tab follows the declaration unless a control sets `tab` or the spec sets
+// Tab follows the declaration unless a control sets `tab` or the LayoutSpec asks for
 // tab_by_column.
 //
 // A grid's `binding` is its record source (an alias); its `columns` are made in order,
