@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,9 @@ class MasterPosting {
     std::string field;
     core::Value value;                  // the step of kAdd, the value of kSet and kFill
     std::optional<core::Decimal> floor;  // kAdd: a result below it becomes it
+    // kSet of set_when(): the field whose value as read decides, and the test.
+    std::string guard = {};
+    std::function<bool(const core::Value&)> when = {};
   };
 
   MasterPosting(std::string alias, uint32_t recno) : alias_(std::move(alias)), recno_(recno) {}
@@ -52,6 +56,11 @@ class MasterPosting {
   MasterPosting& set(std::string field, core::Value value);
   // field = value while the field is empty (0, blanks, the empty date).
   MasterPosting& fill(std::string field, core::Value value);
+  // field = value when `when` holds for `guard`'s value in the record as re-read under
+  // the lock (before any change of this posting), so that several fields can follow
+  // one test of the record as it is on disk.
+  MasterPosting& set_when(std::string field, core::Value value, std::string guard,
+                          std::function<bool(const core::Value&)> when);
 
   const std::string& alias() const { return alias_; }
   uint32_t recno() const { return recno_; }
