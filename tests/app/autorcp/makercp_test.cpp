@@ -244,6 +244,17 @@ TEST_F(MakercpTest, TheActiveCellStaysInTheEntryColumn) {
   f.click("cmdcancel");
 }
 
+TEST_F(MakercpTest, AQuantityStillBeingTypedIsReceived) {
+  item("BOLT", "MAIN");
+  order("BOLT", "MAIN", "5", "0", "0");
+  ui::FormDriver f = open();
+  f.click_cell("grid1", 1, 1);
+  f.type("4");
+  f.click("cmdcreate");
+  EXPECT_EQ(table("rrcp", {"tagnum", "rcvqty"}), (Rows{{"BOLT", "4"}}));
+  EXPECT_EQ(table("rord", {"totrcvd", "newqty"}), (Rows{{"4", "0"}}));
+}
+
 TEST_F(MakercpTest, SortButtonsOrderTheGrid) {
   order("NUT", "MAIN", "1", "0", "0",
         {{"rcvdate", day(2026, 3, 1)}, {"supname", text("B")}, {"req", text("R2")}});
