@@ -87,6 +87,7 @@ std::vector<libs::ControlDecl> receipt_controls() {
 const libs::LayoutSpec kLayout = {
     .top = 44,
     .columns = {{16, 110, 130}, {260, 60, 330}},
+    .button_width = 220,
     .button_gap = 30,
 };
 
@@ -203,6 +204,8 @@ void makercp::popup(int request) {
   if (request != 1) return;
   ui::Control* focus = focused();
   if (focus != nullptr && focus->kind() == ui::ControlKind::kCommandButton) return;
+  // The redraw after the pop-up reloads the grid: a quantity being typed is stored first.
+  if (focus == grid_ && !grid().store_cell()) return;
   request_popup("temp/hvljpop");
 }
 

@@ -244,16 +244,25 @@ TEST_F(MakercpTest, TheActiveCellStaysInTheEntryColumn) {
   f.click("cmdcancel");
 }
 
-TEST_F(MakercpTest, AQuantityStillBeingTypedIsReceived) {
+// A quantity still in its cell when the button is clicked, or when F10 is pressed on
+// it, is the one received.
+class StillTypedTest : public MakercpTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StillTypedTest, IsReceived) {
+  const bool f10 = GetParam();
   item("BOLT", "MAIN");
   order("BOLT", "MAIN", "5", "0", "0");
   ui::FormDriver f = open();
   f.click_cell("grid1", 1, 1);
   f.type("4");
+  if (f10) f.press("F10");
   f.click("cmdcreate");
   EXPECT_EQ(table("rrcp", {"tagnum", "rcvqty"}), (Rows{{"BOLT", "4"}}));
   EXPECT_EQ(table("rord", {"totrcvd", "newqty"}), (Rows{{"4", "0"}}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, StillTypedTest, ::testing::Values(false, true),
+                         [](const auto& tp) { return tp.param ? "AfterFTen" : "ButtonOnly"; });
 
 TEST_F(MakercpTest, SortButtonsOrderTheGrid) {
   order("NUT", "MAIN", "1", "0", "0",
