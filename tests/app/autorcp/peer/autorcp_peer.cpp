@@ -8,47 +8,17 @@
 //   exit         -> ok               the process ends
 // Anything the headless host records as a failure (an unscripted box) is replied as
 // an error.
-#include <iostream>
-#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/forms/makercp.h"
-#include "app/libs/program.h"
-#include "platform/core/env.h"
-#include "platform/ui/headless_host.h"
-#include "platform/ui/runtime.h"
+#include "tests/app/peer_run.h"
 
 namespace {
 
-struct Run {
-  explicit Run(const std::string& folder)
-      : host([this](const std::string& m) { failures.push_back(m); }),
-        runtime(host),
-        program(runtime, options(folder)) {}
-
-  static libs::StartOptions options(const std::string& folder) {
-    libs::StartOptions o;
-    o.env = core::posix_env();
-    o.folder = folder;
-    o.workstation = "PEERSTATION";
-    o.temp_folder = folder + "/";
-    return o;
-  }
-
-  std::string failed() {
-    std::string out;
-    for (const std::string& f : failures) out += (out.empty() ? "" : "; ") + f;
-    failures.clear();
-    return out.empty() ? "ok" : "error " + out;
-  }
-
-  std::vector<std::string> failures;
-  ui::HeadlessHost host;
-  ui::Runtime runtime;
-  libs::Program program;
-};
+using peer_testing::Run;
 
 std::string receive(Run& run) {
   const auto opened = run.host.open("forms/makercp");
@@ -64,27 +34,9 @@ std::string receive(Run& run) {
 }  // namespace
 
 int main() {
-  std::unique_ptr<Run> run;
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    std::istringstream words(line);
-    std::string command;
-    words >> command;
-    std::string reply = "ok";
-    if (command == "open") {
-      std::string folder;
-      words >> folder;
-      run = std::make_unique<Run>(folder);
-      if (!run->program.restore_configuration()) reply = "error the configuration";
-    } else if (command == "receive" && run) {
-      reply = receive(*run);
-    } else if (command == "exit") {
-      std::cout << "ok" << std::endl;
-      return 0;
-    } else {
-      reply = "error unknown command: " + line;
-    }
-    std::cout << reply << std::endl;
-  }
-  return 0;
+  return peer_testing::serve(
+      [](Run& run, const std::string& command, std::istringstream&) -> std::optional<std::string> {
+        if (command != "receive") return std::nullopt;
+        return receive(run);
+      });
 }
