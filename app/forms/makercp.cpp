@@ -157,6 +157,7 @@ makercp::makercp(libs::Program& program, std::string name) : rptform(program, st
   grid_->on_row_col_change = [this](int previous_row, int previous_column) {
     keep_in_entry_column(previous_row, previous_column);
   };
+  grid_->on_got_focus = [this] { to_entry_cell(); };
   for (const SortButton& s : kSorts) {
     find(s.name)->on_click = [this, tag = std::string(s.tag)] { sort_by(tag); };
   }
@@ -221,6 +222,7 @@ void makercp::grid1order() {
   const core::Status st =
       libs::restore_grid(program().env(), program().path(kGridMemory.file), kGridMemory, grid());
   if (!st.ok() && !st.is(core::StatusCode::kNotFound)) runtime().host().report_error(st.to_string());
+  to_entry_cell();
   refresh();
 }
 
@@ -228,6 +230,13 @@ void makercp::grid1save() {
   const core::Status st =
       libs::save_grid(program().env(), program().path(kGridMemory.file), kGridMemory, grid());
   if (!st.ok()) runtime().host().report_error(st.to_string());
+}
+
+void makercp::to_entry_cell() {
+  const ui::Column* entry = grid().column(kEntryColumn);
+  if (entry != nullptr && grid().active_column() != entry->position()) {
+    (void)grid().move_to(grid().active_row(), entry->position());
+  }
 }
 
 void makercp::keep_in_entry_column(int previous_row, int previous_column) {

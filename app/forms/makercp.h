@@ -98,8 +98,10 @@ class makercp : public libs::rptform {
   // or a new one, or nothing for a "NO STOCK" item not kept there.
   core::Status updraw1(std::string_view line, const core::Decimal& qty, Received& done);
   void take_back(Received& done);
-  // Keeps the grid's active cell in "Qty Received".
+  // Keeps the grid's active cell in "Qty Received": after a move, and when the grid
+  // takes the focus or its layout.
   void keep_in_entry_column(int previous_row, int previous_column);
+  void to_entry_cell();
 
   ui::Grid* grid_ = nullptr;
   ui::GridLayout design_;

@@ -224,13 +224,16 @@ TEST_F(MakercpTest, CancelClearsThePositiveQuantitiesOnly) {
   EXPECT_FALSE(is_open());
 }
 
-// Only "Qty Received" takes the focus: a click elsewhere lands in it on that row, and
-// moving sideways out of it goes on to the next or previous row's.
+// Only "Qty Received" takes the focus: entering the grid or clicking elsewhere lands
+// in it, and moving sideways out of it goes on to the next or previous row's.
 TEST_F(MakercpTest, TheActiveCellStaysInTheEntryColumn) {
   for (int i = 0; i < 3; ++i) order("BOLT", "MAIN", "5", "0", "0");
   ui::FormDriver f = open();
   ui::Grid& g = *f.form()->find_as<ui::Grid>("grid1");
   f.move_column("grid1", "newqty", 4);
+  f.focus("datercvd");
+  f.focus("grid1");
+  EXPECT_EQ(g.active_column(), 4) << "entering the grid";
   f.click_cell("grid1", 2, 9);
   EXPECT_EQ(g.active_row(), 2);
   EXPECT_EQ(g.active_column(), 4);
