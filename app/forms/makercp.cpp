@@ -197,6 +197,9 @@ void makercp::activate() {
 }
 
 void makercp::deactivate() {
+  // The layout restored on the way back redraws the grid: a quantity being typed is
+  // stored now.
+  (void)grid().store_cell();
   grid1save();
   rptform::deactivate();
 }
