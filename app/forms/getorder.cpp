@@ -32,40 +32,12 @@ class order_list : public libs::picker {
   static const libs::PickerDecl& by_item();
   static const libs::PickerDecl& by_requisition();
 
- protected:
-  bool load() override {
-    if (!picker::load()) return false;
-    if (data::Cursor* orders = caller_orders()) {
-      core::Status st = view()->set_filter(orders->filter_text());
-      if (st.ok()) st = view()->set_order(orders->order());
-      if (st.ok()) st = view()->top();
-      if (!st.ok()) libs::stop_box(runtime(), st.message(), decl().caption);
-    }
-    return true;
-  }
-
  private:
   static libs::PickerDecl declaration(bool requisition_first);
 
-  // The receipt form's own view of the order lines (not the list's).
-  data::Cursor* caller_orders() const {
-    data::Cursor* orders = session().find("rord");
-    return orders != nullptr && orders != view() ? orders : nullptr;
-  }
-
-  void sort(const std::string& tag) {
-    core::Status st = view()->set_order(tag);
-    if (st.ok()) st = view()->top();
-    if (st.ok()) {
-      if (data::Cursor* orders = caller_orders()) st = orders->set_order(tag);
-    }
-    if (!st.ok()) libs::stop_box(runtime(), st.message(), decl().caption);
-    refresh();
-  }
-
   void take() {
     data::Cursor* row = view();
-    data::Cursor* orders = caller_orders();
+    data::Cursor* orders = caller_view();
     if (row == nullptr || !row->on_record() || orders == nullptr) return;
     core::Status st = orders->go_to(row->recno());
     if (st.ok() && core::trim_right(program().text_var("curfield")) == kItemField) {
@@ -77,16 +49,14 @@ class order_list : public libs::picker {
     }
     release();
   }
-
-  static libs::PickerButton sort_button(std::string name, std::string caption, std::string tag) {
-    return {.kind = libs::PickerButton::Kind::kAction,
-            .name = std::move(name),
-            .caption = std::move(caption),
-            .action = [tag = std::move(tag)](libs::picker& p) {
-              static_cast<order_list&>(p).sort(tag);
-            }};
-  }
 };
+
+libs::PickerButton sort_by(std::string name, std::string caption, std::string tag) {
+  return {.kind = libs::PickerButton::Kind::kReorder,
+          .name = std::move(name),
+          .caption = std::move(caption),
+          .tag = std::move(tag)};
+}
 
 libs::PickerDecl order_list::declaration(bool requisition_first) {
   std::vector<libs::PickerColumn> columns = {
@@ -100,12 +70,13 @@ libs::PickerDecl order_list::declaration(bool requisition_first) {
           .table = "rord",
           .alias = "rord",
           .columns = std::move(columns),
-          .buttons = {sort_button("cmditem", "Inventory Item", "rmnum3"),
-                      sort_button("cmdvendor", "Vendor Name", "supname"),
-                      sort_button("cmddate", "Date Of Order", "orddat"),
-                      sort_button("cmdreq", "Garage Requisition", "req")},
+          .buttons = {sort_by("cmditem", "Inventory Item", "rmnum3"),
+                      sort_by("cmdvendor", "Vendor Name", "supname"),
+                      sort_by("cmddate", "Date Of Order", "orddat"),
+                      sort_by("cmdreq", "Garage Requisition", "req")},
           .buttons_label = "Sort List by:",
           .key = {.field = "tagnum"},
+          .follow_caller = true,
           .width = 760};
 }
 

@@ -82,13 +82,6 @@
 
 namespace libs {
 
-inline constexpr std::string_view kNoStock = "NO STOCK";
-inline constexpr std::string_view kAddToMasterQuestion =
-    "Would you like to add this record to the Inventory Master File?";
-inline constexpr std::string_view kNotInMasterCaption = "Item is not in the Inventory Master File";
-inline constexpr std::string_view kNotAddedToMaster = "Item will not be not added to Inventory";
-inline constexpr std::string_view kAddedToInventory = "Item was added to Inventory";
-inline constexpr std::string_view kClickAddOrEdit = "Click ADD or EDIT before Right Click";
 inline constexpr std::string_view kOrderByItem = "Select Order By Item";
 inline constexpr std::string_view kOrderByRequisition = "Select Order By Garage Requisition";
 inline constexpr std::string_view kVehicleStatus = "Press F10 to select Vehicle ";

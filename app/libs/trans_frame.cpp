@@ -19,7 +19,6 @@ namespace {
 
 constexpr size_t kVendorWidth = 7;
 constexpr size_t kBarcodeLead = 10;
-const char* const kNoStock = "NO STOCK";
 
 core::Value text(std::string s) { return core::Value::text(std::move(s)); }
 

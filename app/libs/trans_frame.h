@@ -75,6 +75,17 @@
 namespace libs {
 
 inline constexpr std::string_view kEditMaster = "Edit Inventory Master File";
+// A line the master does not stock.
+inline constexpr std::string_view kNoStock = "NO STOCK";
+// The question of the receipt and order forms' look-up for an item the master lacks,
+// its box's title, the message after No, and the message after a Save added the item.
+inline constexpr std::string_view kAddToMasterQuestion =
+    "Would you like to add this record to the Inventory Master File?";
+inline constexpr std::string_view kNotInMasterCaption = "Item is not in the Inventory Master File";
+inline constexpr std::string_view kNotAddedToMaster = "Item will not be not added to Inventory";
+inline constexpr std::string_view kAddedToInventory = "Item was added to Inventory";
+// The item field's right-click menus while the form is not adding or editing.
+inline constexpr std::string_view kClickAddOrEdit = "Click ADD or EDIT before Right Click";
 inline constexpr std::string_view kNotInInventory = "Item is not in Inventory-Click ADD first";
 
 inline constexpr size_t kItemWidth = 18;

@@ -280,6 +280,27 @@ TEST_F(RrcpTest, EveryLookupMarksTheShelfOfANoStockLine) {
   EXPECT_EQ(shelf.back_color(), libs::kNoStockShelf) << "a move onto the line marks it again";
 }
 
+// --- the page menu ----------------------------------------------------------------------
+
+TEST_F(RrcpTest, TheFirstPageOffersTheItemEditorAfterSavingTheLineAndThePdfPageNothing) {
+  bool editing_seen = true;
+  app_.host().when_opens("forms/rawa",
+                         ui::Script().then([&](ui::Form&) { editing_seen = form().EditMode; }).close());
+  ui::FormDriver f = open();
+  f.click("cmdadd");
+  f.focus("tagnum1");
+  f.type("a{TAB}");
+  f.focus("rcvqty1");
+  f.type("2{TAB}");
+  app_.host().answer_menu(std::string(libs::kEditMaster));
+  f.right_click_form("Page1");
+  EXPECT_FALSE(editing_seen);
+  EXPECT_EQ(master_of("A", "L1", {"qtyhand"}), "22") << "posted before the editor opened";
+  f.right_click_form("PDF");
+  ASSERT_EQ(app_.host().shortcut_menus().size(), 1u);
+  EXPECT_EQ(app_.host().shortcut_menus()[0].entries[0].prompt, libs::kEditMaster);
+}
+
 // --- two workstations ------------------------------------------------------------------
 
 // The receipt form of a second process (tests/app/trans/peer) over the same folder, both
