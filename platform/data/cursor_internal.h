@@ -33,6 +33,7 @@ struct Cursor::RowFeed {
   size_t prefix = 0;
   uint32_t next_recno = 1;           // record order: the next record to test
   std::optional<table::RecordScanner> scanner;  // record order's reads
+  std::string record;                            // the tag order's record read last
 };
 
 // The visible records materialised, with what they were computed from. They are found

@@ -172,7 +172,14 @@ core::Status Cursor::feed_rows(size_t want) {
     }
     const uint32_t r = feed.walk->entry().recno;
     if (exists(r)) {
-      INV_ASSIGN_OR_RETURN(const bool pass, visible(r));
+      const auto it = pending_.find(r);
+      bool pass = false;
+      if (it != pending_.end()) {
+        INV_ASSIGN_OR_RETURN(pass, visible(r, it->second.current, &it->second));
+      } else if (r <= disk_limit()) {
+        INV_RETURN_IF_ERROR(table_->read_record(r, feed.record));
+        INV_ASSIGN_OR_RETURN(pass, visible(r, feed.record, nullptr));
+      }
       if (pass) {
         add_row(r);
       }
