@@ -57,6 +57,41 @@ class BigRows final : public ui::RowSource {
   int current_ = 1;
 };
 
+// BigRows found as they are asked for, as a long filtered view finds them.
+class FoundRows final : public ui::RowSource {
+ public:
+  explicit FoundRows(int count) : rows_(count), count_(count) {}
+  int found = 0;
+  bool counted = false;
+
+  int row_count() override {
+    counted = true;
+    found = count_;
+    return count_;
+  }
+  ui::KnownRows known_rows(int at_least) override {
+    found = std::max(found, std::min(count_, at_least));
+    return {found, found == count_};
+  }
+  int current_row() override { return rows_.current_row(); }
+  Status go_to(int row) override {
+    if (row > known_rows(row).rows) return Status::InvalidArgument("no row");
+    return rows_.go_to(row);
+  }
+  core::Result<Value> get(int row, std::string_view field) override {
+    if (row > known_rows(row).rows) return Status::InvalidArgument("no row");
+    return rows_.get(row, field);
+  }
+  Status set(int row, std::string_view field, const Value& v) override {
+    return rows_.set(row, field, v);
+  }
+  core::Result<ui::FieldInfo> info(std::string_view field) override { return rows_.info(field); }
+
+ private:
+  BigRows rows_;
+  int count_;
+};
+
 class GridTest : public QtUiTest {
  protected:
   ui::Grid& add_grid(ui::Form& form, ui::RowSource& rows) {
@@ -109,6 +144,42 @@ TEST_F(GridTest, AGridOverAHundredThousandRowsReadsOnlyTheRowsItShows) {
   EXPECT_GE(*rows.read.begin(), 100000 - static_cast<int>(shown));
   EXPECT_TRUE(view.selectionModel()->isRowSelected(99999, QModelIndex()))
       << "the active row is highlighted";
+}
+
+TEST_F(GridTest, AGridOverRowsFoundAsAskedForFetchesMoreAsItScrollsAndCountsForCtrlEnd) {
+  FoundRows rows(100000);
+  ui::Form form(*rt_, "brsrsal", data_);
+  ui::Grid& grid = add_grid(form, rows);
+  host_->show(form);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window(form)));
+  qtui::GridView& view = grid_view(grid);
+  grab(view);
+  const int first = view.model()->rowCount();
+  EXPECT_GE(first, view.visible_rows());
+  EXPECT_LT(first, 1000);
+  EXPECT_EQ(rows.found, first);
+
+  // Scrolling to the end of the rows found fetches more, a few screens at a time.
+  for (int i = 0; i < 3; ++i) {
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    grab(view);
+  }
+  EXPECT_GT(view.model()->rowCount(), first);
+  EXPECT_LT(view.model()->rowCount(), 1000);
+  EXPECT_FALSE(rows.counted);
+
+  // Paging down past them finds the rows it reaches; Ctrl+End counts every row.
+  for (int i = 0; i < 30; ++i) QTest::keyClick(&view, Qt::Key_PageDown);
+  grab(view);
+  EXPECT_EQ(grid.active_row(), 1 + 30 * grid.page_rows());
+  EXPECT_GE(view.model()->rowCount(), grid.active_row());
+  EXPECT_FALSE(rows.counted);
+  QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+  grab(view);
+  EXPECT_TRUE(rows.counted);
+  EXPECT_EQ(grid.active_row(), 100000);
+  EXPECT_EQ(view.model()->rowCount(), 100000);
+  EXPECT_TRUE(view.selectionModel()->isRowSelected(99999, QModelIndex()));
 }
 
 TEST_F(GridTest, CellClicksAreTheGridsClicksWithRowAndColumn) {

@@ -15,6 +15,43 @@ using ui::Key;
 using ui::KeyCode;
 using ui::Script;
 
+// `count` rows found as they are asked for, as a long filtered view finds them; it
+// tells how far they were found and whether anyone counted them all.
+class LazyRows final : public ui::RowSource {
+ public:
+  explicit LazyRows(int count) : count_(count) {}
+  int found = 0;
+  bool counted = false;
+
+  int row_count() override {
+    counted = true;
+    found = count_;
+    return count_;
+  }
+  ui::KnownRows known_rows(int at_least) override {
+    found = std::max(found, std::min(count_, at_least));
+    return {found, found == count_};
+  }
+  int current_row() override { return current_; }
+  core::Status go_to(int row) override {
+    if (row < 1 || row > known_rows(row).rows) return core::Status::InvalidArgument("no row");
+    current_ = row;
+    return core::Status::Ok();
+  }
+  core::Result<Value> get(int row, std::string_view) override {
+    if (row < 1 || row > known_rows(row).rows) return core::Status::InvalidArgument("no row");
+    return Value::text("ROW" + std::to_string(row));
+  }
+  core::Status set(int row, std::string_view field, const Value&) override {
+    return get(row, field).status();
+  }
+  core::Result<ui::FieldInfo> info(std::string_view) override { return chars(8); }
+
+ private:
+  int count_;
+  int current_ = 1;
+};
+
 class BrowseTest : public UiTest {
  protected:
   void SetUp() override {
@@ -230,6 +267,61 @@ TEST_F(BrowseTest, KeyBoundDuringTheBrowseOpensANestedBrowseAndBindingsComeBack)
   EXPECT_EQ(views, 1);
   EXPECT_EQ(view.get(1, "comments")->as_text(), "seent     ");
   for (const Key& k : history) EXPECT_FALSE(keys.bound(k)) << k.name();
+}
+
+}  // namespace
+}  // namespace ui_test
+
+namespace ui_test {
+namespace {
+
+TEST_F(BrowseTest, RowsFoundAsAskedForAreCountedOnlyToGoToTheEnd) {
+  // Each step: the keys, then the active row, how far the rows were found at most, and
+  // whether they were all counted.
+  struct Step {
+    const char* keys;
+    int row;
+    int found_at_most;
+    bool counted;
+  };
+  struct Case {
+    int rows;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {95,
+       {{"{DNARROW}", 2, 2, false},
+        {"{PGDN}{PGDN}{PGDN}", 32, 32, false},
+        {"{PGUP}{UPARROW}", 21, 32, false},
+        {"{CTRL+END}", 95, 95, true},
+        {"{DNARROW}{PGDN}", 95, 95, true},
+        {"{CTRL+HOME}", 1, 95, true}}},
+      // Fewer rows than a page: moves stop at the last row without counting.
+      {12,
+       {{"{PGDN}{PGDN}", 12, 12, false},
+        {"{DNARROW}", 12, 12, false},
+        {"{TAB}{TAB}", 12, 12, false}}},
+  };
+  for (const Case& c : cases) {
+    LazyRows lazy(c.rows);
+    ui::Grid* grid = nullptr;
+    Script script;
+    script.then([&](ui::Form& f) { grid = f.find_as<ui::Grid>("grid"); });
+    for (const Step& step : c.steps) {
+      script.type(step.keys).then([&, step](ui::Form&) {
+        EXPECT_EQ(grid->active_row(), step.row) << c.rows << " rows, " << step.keys;
+        EXPECT_LE(lazy.found, step.found_at_most) << c.rows << " rows, " << step.keys;
+        EXPECT_EQ(lazy.counted, step.counted) << c.rows << " rows, " << step.keys;
+      });
+    }
+    script.press("ESC");
+    host_.when_opens("lazy", script);
+    ui::BrowseOptions s;
+    s.name = "lazy";
+    s.allow_edit = false;
+    s.columns.emplace_back("tagnum", "Item");
+    rt_.handle_input([&] { ui::browse(rt_, lazy, std::move(s)); });
+  }
 }
 
 }  // namespace
