@@ -171,9 +171,7 @@ void first_page(benchmark::State& state, const std::string& filter, Count count 
 void BM_UsageFirstPage(benchmark::State& state) { first_page(state, kFilter); }
 BENCHMARK(BM_UsageFirstPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_UsageFirstPageLazy(benchmark::State& state) {
-  first_page(state, kFilter, Count::kPage);
-}
+void BM_UsageFirstPageLazy(benchmark::State& state) { first_page(state, kFilter, Count::kPage); }
 BENCHMARK(BM_UsageFirstPageLazy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_UsageFirstPageUntagged(benchmark::State& state) {

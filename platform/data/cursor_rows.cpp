@@ -387,7 +387,8 @@ core::Result<size_t> Cursor::current_row() {
       return recno_ < rows_->row_of.size() ? rows_->row_of[recno_] : 0;
     }
     if (recnos.size() <= kSearched) {
-      const auto it = std::find(recnos.begin() + static_cast<ptrdiff_t>(from), recnos.end(), recno_);
+      const auto it =
+          std::find(recnos.begin() + static_cast<ptrdiff_t>(from), recnos.end(), recno_);
       return it == recnos.end() ? 0 : static_cast<size_t>(it - recnos.begin()) + 1;
     }
     rows_->row_of.assign(static_cast<size_t>(record_count()) + 1, 0);

@@ -12,6 +12,7 @@
 #include "platform/ui/browse.h"
 #include "platform/ui/grid.h"
 #include "tests/platform/qtui/qt_fixture.h"
+#include "tests/support/found_rows.h"
 
 namespace qtui_test {
 namespace {
@@ -55,41 +56,6 @@ class BigRows final : public ui::RowSource {
  private:
   int count_;
   int current_ = 1;
-};
-
-// BigRows found as they are asked for, as a long filtered view finds them.
-class FoundRows final : public ui::RowSource {
- public:
-  explicit FoundRows(int count) : rows_(count), count_(count) {}
-  int found = 0;
-  bool counted = false;
-
-  int row_count() override {
-    counted = true;
-    found = count_;
-    return count_;
-  }
-  ui::KnownRows known_rows(int at_least) override {
-    found = std::max(found, std::min(count_, at_least));
-    return {found, found == count_};
-  }
-  int current_row() override { return rows_.current_row(); }
-  Status go_to(int row) override {
-    if (row > known_rows(row).rows) return Status::InvalidArgument("no row");
-    return rows_.go_to(row);
-  }
-  core::Result<Value> get(int row, std::string_view field) override {
-    if (row > known_rows(row).rows) return Status::InvalidArgument("no row");
-    return rows_.get(row, field);
-  }
-  Status set(int row, std::string_view field, const Value& v) override {
-    return rows_.set(row, field, v);
-  }
-  core::Result<ui::FieldInfo> info(std::string_view field) override { return rows_.info(field); }
-
- private:
-  BigRows rows_;
-  int count_;
 };
 
 class GridTest : public QtUiTest {
@@ -147,7 +113,8 @@ TEST_F(GridTest, AGridOverAHundredThousandRowsReadsOnlyTheRowsItShows) {
 }
 
 TEST_F(GridTest, AGridOverRowsFoundAsAskedForFetchesMoreAsItScrollsAndCountsForCtrlEnd) {
-  FoundRows rows(100000);
+  BigRows all(100000);
+  testing_support::FoundRows rows(all);
   ui::Form form(*rt_, "brsrsal", data_);
   ui::Grid& grid = add_grid(form, rows);
   host_->show(form);

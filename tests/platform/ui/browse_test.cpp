@@ -5,6 +5,7 @@
 
 #include "platform/ui/browse.h"
 #include "tests/platform/ui/ui_fixture.h"
+#include "tests/support/found_rows.h"
 
 namespace ui_test {
 namespace {
@@ -14,43 +15,6 @@ using ui::BrowseExit;
 using ui::Key;
 using ui::KeyCode;
 using ui::Script;
-
-// `count` rows found as they are asked for, as a long filtered view finds them; it
-// tells how far they were found and whether anyone counted them all.
-class LazyRows final : public ui::RowSource {
- public:
-  explicit LazyRows(int count) : count_(count) {}
-  int found = 0;
-  bool counted = false;
-
-  int row_count() override {
-    counted = true;
-    found = count_;
-    return count_;
-  }
-  ui::KnownRows known_rows(int at_least) override {
-    found = std::max(found, std::min(count_, at_least));
-    return {found, found == count_};
-  }
-  int current_row() override { return current_; }
-  core::Status go_to(int row) override {
-    if (row < 1 || row > known_rows(row).rows) return core::Status::InvalidArgument("no row");
-    current_ = row;
-    return core::Status::Ok();
-  }
-  core::Result<Value> get(int row, std::string_view) override {
-    if (row < 1 || row > known_rows(row).rows) return core::Status::InvalidArgument("no row");
-    return Value::text("ROW" + std::to_string(row));
-  }
-  core::Status set(int row, std::string_view field, const Value&) override {
-    return get(row, field).status();
-  }
-  core::Result<ui::FieldInfo> info(std::string_view) override { return chars(8); }
-
- private:
-  int count_;
-  int current_ = 1;
-};
 
 class BrowseTest : public UiTest {
  protected:
@@ -303,7 +267,13 @@ TEST_F(BrowseTest, RowsFoundAsAskedForAreCountedOnlyToGoToTheEnd) {
         {"{TAB}{TAB}", 12, 12, false}}},
   };
   for (const Case& c : cases) {
-    LazyRows lazy(c.rows);
+    ui::MemoryTable& all =
+        data_->add_table("lines" + std::to_string(c.rows), {{"tagnum", chars(8)}});
+    for (int r = 1; r <= c.rows; ++r) {
+      ASSERT_TRUE(all.add_row({{"tagnum", text("ROW" + std::to_string(r))}}).ok());
+    }
+    ASSERT_TRUE(all.go_to(1).ok());
+    testing_support::FoundRows lazy(all);
     ui::Grid* grid = nullptr;
     Script script;
     script.then([&](ui::Form& f) { grid = f.find_as<ui::Grid>("grid"); });
