@@ -28,8 +28,8 @@ struct Cursor::Relation {
 // found (the order's tag, within the key range that answers the filter when one does),
 // each record tested as it is met; in record order, the records after the last tested.
 struct Cursor::RowFeed {
-  std::unique_ptr<TagWalk> walk;                // null in record order
-  std::optional<std::string> high;              // the range's last key (its first `prefix` bytes)
+  std::unique_ptr<TagWalk> walk;    // null in record order
+  std::optional<std::string> high;  // the range's last key (its first `prefix` bytes)
   size_t prefix = 0;
   uint32_t next_recno = 1;                      // record order: the next record to test
   std::optional<table::RecordScanner> scanner;  // record order's reads
