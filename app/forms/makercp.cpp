@@ -9,6 +9,8 @@
 #include "app/libs/grid_memory.h"
 #include "app/libs/layout.h"
 #include "app/libs/messages.h"
+#include "app/libs/receipts.h"
+#include "app/libs/trans_frame.h"
 #include "platform/bind/session_binding.h"
 #include "platform/core/decimal.h"
 #include "platform/data/direct_write.h"
@@ -25,7 +27,6 @@ constexpr size_t kItemWidth = 18;
 constexpr size_t kLocWidth = 10;
 constexpr std::string_view kNoStock = "NO STOCK";
 constexpr std::string_view kEntryColumn = "newqty";
-constexpr std::string_view kOutstanding = "rcvqty - totrcvd > 0";
 
 const libs::GridMemory kGridMemory = {"HVLJG1R.MEM", "JRGRID1O", "JRGRID1W"};
 
@@ -177,7 +178,7 @@ bool makercp::load() {
     }
   }
   data::Cursor& rord = *session().find("rord");
-  if (const core::Status st = rord.set_filter(kOutstanding); !st.ok()) {
+  if (const core::Status st = rord.set_filter(libs::kOutstanding); !st.ok()) {
     runtime().report_failure(name(), st);
     return false;
   }
@@ -441,7 +442,7 @@ core::Status makercp::updraw1(std::string_view bytes, const core::Decimal& qty, 
       values.push_back({f, std::move(v)});
     }
     INV_ASSIGN_OR_RETURN(done.master_added, session().append_now("raw", values));
-    runtime().nowait_message(std::string(kItemAdded));
+    runtime().nowait_message(std::string(libs::kAddedToInventory));
     return core::Status::Ok();
   }();
   if (take_header) (void)t.unlock_header();

@@ -47,7 +47,6 @@ namespace forms {
 inline constexpr std::string_view kReceiptsCreated = "Receipt records were created";
 inline constexpr std::string_view kNotAllReceived = "Not all receipt records were created";
 inline constexpr std::string_view kReceiptsNotCreated = "Receipts were not created";
-inline constexpr std::string_view kItemAdded = "Item was added to Inventory";
 
 class makercp : public libs::rptform {
  public:

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/forms/makercp.h"
+#include "app/libs/trans_frame.h"
 #include "platform/data/commit_ui.h"
 #include "platform/ui/grid.h"
 #include "tests/app/autorcp/autorcp_fixture.h"
@@ -195,7 +196,7 @@ TEST_F(MakercpTest, AnItemNotInTheMasterIsAdded) {
                    "01-200", "Y"}}));
   const std::vector<std::string> texts = app_.host().message_texts();
   ASSERT_EQ(texts.size(), 2u);
-  EXPECT_EQ(texts[0], forms::kItemAdded);
+  EXPECT_EQ(texts[0], libs::kAddedToInventory);
   EXPECT_EQ(app_.host().messages()[0].kind, ui::HeadlessHost::Message::Kind::kNoWait);
   EXPECT_EQ(texts[1], forms::kReceiptsCreated);
 }
