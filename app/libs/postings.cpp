@@ -84,11 +84,13 @@ MasterPosting& MasterPosting::debit(std::string field, std::shared_ptr<core::Dec
 
 MasterPosting& MasterPosting::set_when(std::string field, core::Value value, std::string guard,
                                        std::function<bool(const core::Value&)> when) {
-  changes_.push_back(
-      {Op::kSet, std::move(field), std::move(value), std::nullopt, std::move(guard), std::move(when)});
+  changes_.push_back({.op = Op::kSet,
+                      .field = std::move(field),
+                      .value = std::move(value),
+                      .guard = std::move(guard),
+                      .when = std::move(when)});
   return *this;
 }
-
 
 MasterPosting* PostingBatch::to(std::string_view alias, std::string_view tag,
                                 const core::Value& key) {
