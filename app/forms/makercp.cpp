@@ -271,12 +271,9 @@ void makercp::sort_by(std::string_view tag) {
 void makercp::cancel_procedure() {
   grid1save();
   data::Cursor& rord = *session().find("rord");
-  std::vector<uint32_t> listed;
-  for (core::Status st = rord.top(); st.ok() && rord.on_record(); st = rord.skip(1)) {
-    listed.push_back(rord.recno());
-  }
+  const core::Result<std::vector<uint32_t>> listed = listed_lines();
   const std::optional<size_t> newqty = rord.field_index("newqty");
-  for (const uint32_t recno : listed) {
+  for (const uint32_t recno : listed.ok() ? *listed : std::vector<uint32_t>{}) {
     const core::Status st = data::update_locked(
         rord.table(), recno,
         [&](std::string_view record) -> core::Result<std::vector<table::FieldValue>> {
@@ -293,6 +290,9 @@ void makercp::cancel_procedure() {
       break;
     }
   }
+  if (!listed.ok()) {
+    bind::HostCommitUi(runtime()).show_failure(libs::posting_failure_text(listed.status()));
+  }
   libs::transient(runtime(), std::string(kReceiptsNotCreated));
   release();
 }
@@ -307,18 +307,23 @@ void makercp::create_receipts() {
 
 // --- the run ---------------------------------------------------------------------------
 
-core::Status makercp::makercps() {
+core::Result<std::vector<uint32_t>> makercp::listed_lines() {
   INV_ASSIGN_OR_RETURN(data::Cursor * rord, session().cursor("rord"));
-  // The lines listed now, in the grid's order: a line its credit takes out of the list
-  // does not move the visit.
   std::vector<uint32_t> listed;
   INV_RETURN_IF_ERROR(rord->top());
   while (rord->on_record()) {
     listed.push_back(rord->recno());
     INV_RETURN_IF_ERROR(rord->skip(1));
   }
+  return listed;
+}
+
+core::Status makercp::makercps() {
+  // The lines listed now: a line its credit takes out of the list does not move the
+  // visit.
+  INV_ASSIGN_OR_RETURN(const std::vector<uint32_t> listed, listed_lines());
   for (const uint32_t recno : listed) INV_RETURN_IF_ERROR(receive(recno));
-  (void)rord->top();
+  (void)session().find("rord")->top();
   refresh();
   return core::Status::Ok();
 }
