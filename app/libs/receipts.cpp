@@ -57,7 +57,7 @@ void receipt_frame::updraw1() {
   }
   if (MasterPosting* p = post_to_item(item, loc)) {
     post_found(*p, r, o);
-  } else if (!core::text_equal(line_text("type"), kNoStock)) {
+  } else if (!core::trim(item).empty() && !core::text_equal(line_text("type"), kNoStock)) {
     add_master(r);
   }
   const core::Decimal d = r - o;

@@ -157,7 +157,17 @@ TEST_F(RrcpTest, AnItemTheMasterLacksIsAddedFromTheLine) {
             std::vector<std::string>{std::string(libs::kAddedToInventory)});
 }
 
-// The line's vendor ("NUMBER NAME PHONE", "-" blank) against A's vendor 12.
+TEST_F(RrcpTest, ALineWithoutAnItemAddsNoMasterRecord) {
+  ui::FormDriver f = open();
+  f.click("cmdadd");
+  f.focus("rcvqty1");
+  f.type("3{TAB}");
+  f.click("cmdadd");
+  EXPECT_EQ(count("raw"), 3u);
+  EXPECT_EQ(lines_of("rrcp"), std::vector<std::string>{"/L1/3"});
+}
+
+// The line's vendor against A's vendor 12 (phone 555-000-1111).
 struct VendorCase {
   const char* name;
   const char* number;
