@@ -28,11 +28,12 @@ const char* const kReqStatus =
 // Page1: what was received and from whom on the left, the paperwork and the sign
 // attributes on the right.
 const libs::LayoutSpec kLayout = {
-    .top = 16,
+    .top = 84,  // below the pages' tabs (the page frame stands at 40)
     .row_height = 24,
     .pitch = 27,
     .columns = {{16, 130, 150}, {500, 140, 644}},
     .field_width = 120,
+    .tab_by_column = true,
 };
 
 libs::ControlDecl box(std::string name, std::string caption, int width, int column = 0,
@@ -157,6 +158,9 @@ const libs::DeclareForm<rrcp> kDeclared("forms/rrcp");
 
 rrcp::rrcp(libs::Program& program, std::string name)
     : receipt_frame(program, std::move(name), rrcp_decl(), libs::ReceiptPosting{}) {
+  // The receipt type stands beside the title, above the pages.
+  if (ui::Control* type = find("cbotrantype")) type->set_rect({644, 8, 120, 24});
+  if (ui::Control* label = find("cbotrantype_label")) label->set_rect({500, 8, 140, 24});
   if (ui::Control* legend = find("legend1")) {
     legend->on_got_focus = [this] { legend_entered(); };
     legend->on_lost_focus = [this] {

@@ -112,7 +112,7 @@ class ReceiptTest : public TransFormTest {
                                std::string(libs::kAddToMasterQuestion));
       }
       f.focus("tagnum1");
-      f.type(w[1] + "{TAB}");
+      f.type(w[1]);
       f.focus("rcvqty1");
       f.type(w[2] + "{TAB}");
       f.click("cmdadd");

@@ -115,7 +115,8 @@ TEST_F(RrcpTest, ANoStockLineOfAnItemInTheMasterPostsLikeAnyOther) {
   ui::FormDriver f = open();
   f.click("cmdadd");
   f.focus("tagnum1");
-  f.type("a{TAB}");
+  f.type("a");
+  f.focus("rcvqty1");  // leaving the item: the look-up
   put("type", text("NO STOCK"));
   put("loc2", text("T-12"));
   f.focus("rcvqty1");
@@ -142,7 +143,8 @@ TEST_F(RrcpTest, AnItemTheMasterLacksIsAddedFromTheLine) {
   f.click("cmdadd");
   app_.host().answer_box(ui::Answer::kYes, std::string(libs::kAddToMasterQuestion));
   f.focus("tagnum1");
-  f.type("n{TAB}");
+  f.type("n");
+  f.focus("rcvqty1");  // leaving the item: the look-up
   put("cost", dec("2.5"));
   put("desc", text("New part"));
   put("supnum", dec("12"));
@@ -185,7 +187,8 @@ TEST_P(VendorTest, ALineVendorReplacesTheMastersAndAnEmptyOneLeavesIt) {
   ui::FormDriver f = open();
   f.click("cmdadd");
   f.focus("tagnum1");
-  f.type("a{TAB}");
+  f.type("a");
+  f.focus("rcvqty1");  // leaving the item: the look-up
   put("supnum", dec(c.number));
   put("supname", text(c.vendor));
   put("phone", text(c.phone));
@@ -210,7 +213,8 @@ TEST_F(RrcpTest, TheMastersFieldsFillReplaceOrStay) {
   ui::FormDriver f = open();
   f.click("cmdadd");
   f.focus("tagnum1");
-  f.type("b{TAB}");
+  f.type("b");
+  f.focus("rcvqty1");  // leaving the item: the look-up
   put("cost", dec("3"));
   put("units", text("BX"));
   put("catagory", text("NEW"));
@@ -242,7 +246,8 @@ TEST_F(RrcpTest, ANewBarCodeGetsARowAndAKnownOneStaysOnAKnownItem) {
   for (const char* code : {"xy-77", "PF-100"}) {
     f.click("cmdadd");
     f.focus("tagnum1");
-    f.type("a{TAB}");
+    f.type("a");
+    f.focus("rcvqty1");  // leaving the item: the look-up
     put("tagnum2", text(code));
     f.focus("rcvqty1");
     f.type("1{TAB}");
@@ -262,7 +267,8 @@ TEST_F(RrcpTest, AKnownBarCodeIsRefreshedWhenTheItemIsNew) {
   f.click("cmdadd");
   app_.host().answer_box(ui::Answer::kYes, std::string(libs::kAddToMasterQuestion));
   f.focus("tagnum1");
-  f.type("n{TAB}");
+  f.type("n");
+  f.focus("rcvqty1");  // leaving the item: the look-up
   put("cost", dec("1.25"));
   put("tagnum2", text("PF-100"));
   f.focus("rcvqty1");
@@ -299,8 +305,8 @@ TEST_F(RrcpTest, TheFirstPageOffersTheItemEditorAfterSavingTheLineAndThePdfPageN
   ui::FormDriver f = open();
   f.click("cmdadd");
   f.focus("tagnum1");
-  f.type("a{TAB}");
-  f.focus("rcvqty1");
+  f.type("a");
+  f.focus("rcvqty1");  // leaving the item: the look-up
   f.type("2{TAB}");
   app_.host().answer_menu(std::string(libs::kEditMaster));
   f.right_click_form("Page1");

@@ -30,7 +30,8 @@ class WchcostTest : public testing_support::ReceiptTest {
   void receive(ui::FormDriver& f, const char* qty, const char* cost) {
     f.click("cmdadd");
     f.focus("tagnum1");
-    f.type("a{TAB}");
+    f.type("a");
+    f.focus("rcvqty1");  // leaving the item: the look-up
     put("cost", dec(cost));
     f.focus("rcvqty1");
     f.type(std::string(qty) + "{TAB}");
