@@ -184,14 +184,4 @@ void rrcp::redraw() {
   redrawn();
 }
 
-void rrcp::NavRefresh() {
-  receipt_frame::NavRefresh();
-  redrawn();
-}
-
-void rrcp::lookup_done() {
-  receipt_frame::lookup_done();
-  redrawn();
-}
-
 }  // namespace forms

@@ -129,6 +129,9 @@ class receipt_frame : public trans_frame {
   void reversal() override { subrcp(); }
   void after_lookup(bool matched) override;
   void lookup_done() override;
+  // After every redraw of the form's fields by the receipt frame: at the end of each
+  // look-up (so after every navigation) and after an order picker. Nothing here.
+  virtual void redrawn() {}
 
  private:
   // The order lines of `item` in rmnum3 order (record numbers), rord left unfiltered.

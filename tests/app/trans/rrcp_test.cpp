@@ -2,6 +2,7 @@
 // the item's order lines and the give-back, over tests/app/trans/receipt_fixture.h.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -315,6 +316,39 @@ TEST_F(RrcpTest, TheFirstPageOffersTheItemEditorAfterSavingTheLineAndThePdfPageN
   f.right_click_form("PDF");
   ASSERT_EQ(app_.host().shortcut_menus().size(), 1u);
   EXPECT_EQ(app_.host().shortcut_menus()[0].entries[0].prompt, libs::kEditMaster);
+}
+
+// --- the hooks a form built on the receipt form fills -----------------------------------
+
+class hooked_rrcp : public forms::rrcp {
+ public:
+  using rrcp::rrcp;
+  std::vector<std::string> seen;
+
+ protected:
+  void barcode_left() override { seen.push_back("barcode"); }
+  void legend_entered() override { seen.push_back("legend in"); }
+  void legend_left() override { seen.push_back("legend out"); }
+  void redrawn() override {
+    if (seen.empty() || seen.back() != "redrawn") seen.push_back("redrawn");
+  }
+  void page_activated(int page) override { seen.push_back("page " + std::to_string(page)); }
+};
+
+TEST_F(RrcpTest, AFormBuiltOnTheReceiptFormHearsItsFieldsPagesAndRedraws) {
+  app_.runtime().register_form("forms/rrcp", [this](ui::Runtime&) {
+    return std::make_unique<hooked_rrcp>(app_.program(), "forms/rrcp");
+  });
+  ui::FormDriver f = open();
+  auto& form = static_cast<hooked_rrcp&>(frame());
+  form.seen.clear();
+  f.click("cmdadd");
+  f.focus("legend1");
+  f.focus("tagnum21");
+  f.focus("rcvqty1");
+  f.activate_page("pageframe1", 2);
+  EXPECT_EQ(form.seen, (std::vector<std::string>{"redrawn", "legend in", "legend out", "barcode",
+                                                 "page 2"}));
 }
 
 // --- two workstations ------------------------------------------------------------------
