@@ -31,8 +31,8 @@
 //      (ReceiptPosting::sign_fields); a bar code that rawparts lacks gets a row
 //      (ReceiptPosting::bar_codes).
 //   3. No such record: a "NO STOCK" line, or one without an item, writes nothing to
-//      the master; any other line appends one at once from the line (the quantity on hand r posted to it, so that
-//      a failed commit takes it back), and a known bar code's row is refreshed with
+//      the master; any other line appends one at once from the line (the quantity on hand r posted
+//      to it, so that a failed commit takes it back), and a known bar code's row is refreshed with
 //      the line's cost and date; kItemAdded shows without waiting.
 //   4. Allocation: d = r - o above 0 is credited to the item's order lines in rmnum3
 //      order (oldest first, every location, vendor and order), each line taking at most
