@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -120,10 +121,16 @@ TEST_F(GetorderTest, TheListShowsOutstandingLinesAndADoubleClickFillsTheLine) {
 
 TEST_F(GetorderTest, ASavedLineBeingEditedAddsItsSavedQuantity) {
   app_.add("rrcp", {{"tagnum", text("A")}, {"loc", text("L1")}, {"rcvqty", dec("5")}});
+  {
+    data::Session other(app_.catalog());
+    ASSERT_TRUE(other.use(app_.table_path("rord")).ok());
+    const data::Assignment received{"totrcvd", dec("5")};
+    ASSERT_TRUE(other.write_now("rord", 1, std::span(&received, 1)).ok());
+  }
   ui::FormDriver f = open();
   f.click("cmdedit");
   pick(f, "tagnum1", libs::kOrderByItem, ui::Script().double_click_row("list", 2));
-  EXPECT_EQ(line("rcvqty"), "12") << "10 ordered - 3 received + 5 saved";
+  EXPECT_EQ(line("rcvqty"), "10") << "10 ordered - 5 received + 5 saved";
 }
 
 TEST_F(GetorderTest, ANoStockOrderGivesItsShelfNotItsVehicle) {
