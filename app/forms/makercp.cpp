@@ -393,7 +393,8 @@ core::Status makercp::updraw1(std::string_view bytes, const core::Decimal& qty, 
 
   INV_RETURN_IF_ERROR(raw->set_order("rtag"));
   INV_ASSIGN_OR_RETURN(bool found, raw->seek(key));
-  if (!found && no_stock(type)) return core::Status::Ok();
+  // A line without an item adds no master record (it would have a blank key).
+  if (!found && (no_stock(type) || core::trim(item).empty())) return core::Status::Ok();
   // A new item is added under the header's lock, looked for once more under it, so
   // that a receipt of it on another workstation does not add it a second time.
   table::Table& t = raw->table();

@@ -180,6 +180,18 @@ TEST_F(MakercpTest, NoStockLinesCarryTheVehicleAndAddNoItem) {
   EXPECT_EQ(last_message(), forms::kReceiptsCreated);
 }
 
+// An order line without an item is received and credited, but adds no master record
+// with a blank key.
+TEST_F(MakercpTest, ALineWithoutAnItemAddsNoMasterRecord) {
+  order("", "MAIN", "2", "0", "2", {{"desc", text("MISC PARTS")}});
+  ui::FormDriver f = open();
+  f.click("cmdcreate");
+  EXPECT_EQ(table("rrcp", {"desc", "rcvqty"}), (Rows{{"MISC PARTS", "2"}}));
+  EXPECT_EQ(table("raw", {"tagnum"}), Rows{});
+  EXPECT_EQ(table("rord", {"totrcvd", "newqty"}), (Rows{{"2", "0"}}));
+  EXPECT_EQ(last_message(), forms::kReceiptsCreated);
+}
+
 TEST_F(MakercpTest, AnItemNotInTheMasterIsAdded) {
   order("CLAMP", "EAST", "10", "4", "3",
         {{"cost", num("2.345")}, {"supnum", num("456")}, {"supname", text("ACME SUPPLY")},
