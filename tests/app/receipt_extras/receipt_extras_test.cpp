@@ -413,3 +413,42 @@ TEST_F(ReceiptExtrasTest, ARequisitionNumberFillsTheLinesEmptyFieldsFromItsHeade
 }
 
 }  // namespace
+
+namespace {
+
+// The vehicle picker: writes vehicle T-12 into the shelf/bin of its caller's line.
+class vehicle_picker : public libs::form {
+ public:
+  vehicle_picker(libs::Program& program, std::string name)
+      : form(program, std::move(name), libs::DataContext::kCaller) {
+    set_modal(true);
+  }
+
+ protected:
+  void activate() override {
+    libs::form::activate();
+    (void)session().replace("rrcp.loc2", rtext("T-12"));
+    release();
+  }
+};
+
+TEST_F(ReceiptExtrasTest, F10OnTheShelfBinPicksAVehicleAndF11OnTheRequisitionDrawsANumber) {
+  app_.install("hvljpono");
+  app_.add("hvljpono", {{"lstpono", rtext("1000")}});
+  app_.runtime().register_form("forms/getveh", [this](ui::Runtime&) {
+    return std::make_unique<vehicle_picker>(app_.program(), "forms/getveh");
+  });
+  ui::FormDriver f = open();
+  add_with_item(f, "A");
+  set_line("supnum", rdec("7"));
+  f.focus("loc21");
+  f.type("{F10}");
+  EXPECT_EQ(line("loc2"), "T-12");
+  f.focus("req1");
+  f.type("{F11}");
+  EXPECT_EQ(line("req"), "1001");
+  EXPECT_EQ(records("rhead", {"req", "supnum", "date"}),
+            std::vector<std::string>{"1001/7/12/01/2026"});
+}
+
+}  // namespace
