@@ -38,12 +38,11 @@
 
 namespace forms {
 
-inline constexpr std::string_view kAddQuestion =
-    "Would you like to add this record to the Inventory Master File?";
-inline constexpr std::string_view kNotInMasterTitle = "Item is not in the Inventory Master File";
-inline constexpr std::string_view kNotAdded = "Item will not be not added to Inventory";
-inline constexpr std::string_view kItemAdded = "Item was added to Inventory";
-inline constexpr std::string_view kRightClickFirst = "Click ADD or EDIT before Right Click";
+inline constexpr std::string_view kAddQuestion = libs::kAddToMasterQuestion;
+inline constexpr std::string_view kNotInMasterTitle = libs::kNotInMasterCaption;
+inline constexpr std::string_view kNotAdded = libs::kNotAddedToMaster;
+inline constexpr std::string_view kItemAdded = libs::kAddedToInventory;
+inline constexpr std::string_view kRightClickFirst = libs::kClickAddOrEdit;
 inline constexpr std::string_view kSelectQuote = "Select Quote";
 
 class rord : public libs::purchase_frame {

@@ -56,6 +56,11 @@ picker::~picker() = default;
 
 data::Cursor* picker::view() const { return alias_.empty() ? nullptr : session().find(alias_); }
 
+data::Cursor* picker::caller_view() const {
+  data::Cursor* c = session().find(decl_.alias);
+  return c != nullptr && c != view() ? c : nullptr;
+}
+
 std::string picker::free_alias(const std::string& wanted) const {
   std::string alias = wanted;
   for (int n = 2; session().find(alias) != nullptr; ++n) alias = wanted + "_" + std::to_string(n);
@@ -72,6 +77,10 @@ core::Result<data::Cursor*> picker::open_list() {
     alias_ = c->alias();
     const bool mine = !core::trim(program().text_var("cfinvloc")).empty();
     INV_RETURN_IF_ERROR(apply_filter(!decl_.location_field.empty() && mine));
+    if (data::Cursor* caller = decl_.follow_caller ? caller_view() : nullptr) {
+      INV_RETURN_IF_ERROR(c->set_filter(caller->filter_text()));
+      INV_RETURN_IF_ERROR(c->set_order(caller->order()));
+    }
     return c;
   }
   return build_list();
@@ -284,8 +293,11 @@ void picker::button_click(const PickerButton& b) {
     case PickerButton::Kind::kReorder: {
       data::Cursor* c = view();
       if (c == nullptr) return;
-      core::Status st = c->set_order(b.tag.empty() ? decl_.order : b.tag);
+      const std::string& tag = b.tag.empty() ? decl_.order : b.tag;
+      core::Status st = c->set_order(tag);
       if (st.ok()) st = c->top();
+      data::Cursor* caller = decl_.follow_caller ? caller_view() : nullptr;
+      if (st.ok() && caller != nullptr) st = caller->set_order(tag);
       if (!st.ok()) failed(st);
       refresh();
       return;

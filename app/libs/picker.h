@@ -143,6 +143,10 @@ struct PickerDecl {
   std::function<void(picker&)> right_click = {};
   KeyRule key = {};
   std::vector<FillRule> fills = {};
+  // The list follows the caller's own view of `alias` (when the session has one besides
+  // the list): it opens in that view's filter and order, and a kReorder button orders
+  // that view too, so the order chosen stays with the caller after the picker closes.
+  bool follow_caller = false;
   bool maximized = false;
   int width = 560;  // of the window in its normal size; the list fills it
 };
@@ -158,6 +162,8 @@ class picker : public form {
   const std::string& target() const { return target_; }
   // The picker's own view (nullptr before load and after close).
   data::Cursor* view() const;
+  // The caller's view of the declared alias, when it has one besides the list.
+  data::Cursor* caller_view() const;
   const std::string& alias() const { return alias_; }
   ui::Grid* list() const { return list_; }
   ui::Label* Label1 = nullptr;

@@ -1,5 +1,6 @@
 #include "app/libs/postings.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -46,23 +47,38 @@ std::string posting_failure_text(const core::Status& status) {
 // --- MasterPosting ------------------------------------------------------------------
 
 MasterPosting& MasterPosting::add(std::string field, const core::Decimal& step) {
-  changes_.push_back({Op::kAdd, std::move(field), core::Value::number(step), std::nullopt});
+  changes_.push_back({.op = Op::kAdd, .field = std::move(field), .value = core::Value::number(step)});
   return *this;
 }
 
 MasterPosting& MasterPosting::add_floored(std::string field, const core::Decimal& step,
                                           const core::Decimal& floor) {
-  changes_.push_back({Op::kAdd, std::move(field), core::Value::number(step), floor});
+  changes_.push_back(
+      {.op = Op::kAdd, .field = std::move(field), .value = core::Value::number(step), .floor = floor});
   return *this;
 }
 
 MasterPosting& MasterPosting::set(std::string field, core::Value value) {
-  changes_.push_back({Op::kSet, std::move(field), std::move(value), std::nullopt});
+  changes_.push_back({.op = Op::kSet, .field = std::move(field), .value = std::move(value)});
   return *this;
 }
 
 MasterPosting& MasterPosting::fill(std::string field, core::Value value) {
-  changes_.push_back({Op::kFill, std::move(field), std::move(value), std::nullopt});
+  changes_.push_back({.op = Op::kFill, .field = std::move(field), .value = std::move(value)});
+  return *this;
+}
+
+MasterPosting& MasterPosting::credit(std::string field, std::string limit,
+                                     std::shared_ptr<core::Decimal> pool) {
+  changes_.push_back({.op = Op::kCredit,
+                      .field = std::move(field),
+                      .limit = std::move(limit),
+                      .pool = std::move(pool)});
+  return *this;
+}
+
+MasterPosting& MasterPosting::debit(std::string field, std::shared_ptr<core::Decimal> pool) {
+  changes_.push_back({.op = Op::kDebit, .field = std::move(field), .pool = std::move(pool)});
   return *this;
 }
 
@@ -107,10 +123,12 @@ core::Status apply_posting(data::Session& session, const MasterPosting& posting,
   INV_ASSIGN_OR_RETURN(data::Cursor * c, session.cursor(posting.alias()));
   table::Table& t = c->table();
   std::vector<AppliedChange> mine;
+  std::map<core::Decimal*, core::Decimal> drawn;  // from each pool, once the write stands
   const core::Status st = data::update_locked(
       t, posting.recno(),
       [&](std::string_view record) -> core::Result<std::vector<table::FieldValue>> {
         mine.clear();
+        drawn.clear();
         std::map<size_t, core::Value> now;  // a later change of a field sees the earlier
         for (const MasterPosting::Change& ch : posting.changes()) {
           const std::optional<size_t> field = c->field_index(ch.field);
@@ -130,14 +148,42 @@ core::Status apply_posting(data::Session& session, const MasterPosting& posting,
           a.field = *field;
           a.op = ch.op;
           core::Value next = ch.value;
-          if (ch.op == MasterPosting::Op::kAdd) {
+          core::Decimal step;
+          if (ch.op == MasterPosting::Op::kCredit || ch.op == MasterPosting::Op::kDebit) {
+            core::Decimal room = value_number(current);  // kDebit: what the field holds
+            if (ch.op == MasterPosting::Op::kCredit) {
+              const std::optional<size_t> limit = c->field_index(ch.limit);
+              if (!limit) {
+                return core::Status::NotFound("Field '" + ch.limit + "' is not found in alias '" +
+                                              c->alias() + "'");
+              }
+              core::Value cap;
+              if (const auto it = now.find(*limit); it != now.end()) {
+                cap = it->second;
+              } else {
+                INV_ASSIGN_OR_RETURN(cap, t.value(record, *limit, posting.recno()));
+              }
+              room = value_number(cap) - room;
+            }
+            const core::Decimal zero;
+            const core::Decimal left = ch.pool ? *ch.pool - drawn[ch.pool.get()] : zero;
+            const core::Decimal take = room > zero && left > zero ? std::min(room, left) : zero;
+            if (take.is_zero()) continue;
+            step = ch.op == MasterPosting::Op::kCredit ? take : zero - take;
+            a.op = MasterPosting::Op::kAdd;
+          } else if (ch.op == MasterPosting::Op::kAdd) {
+            step = ch.value.as_number();
+          }
+          if (a.op == MasterPosting::Op::kAdd) {
             const core::Decimal base = value_number(current);
-            INV_ASSIGN_OR_RETURN(core::Decimal sum,
-                                 core::Decimal::checked_add(base, ch.value.as_number()));
+            INV_ASSIGN_OR_RETURN(core::Decimal sum, core::Decimal::checked_add(base, step));
             if (ch.floor && sum < *ch.floor) sum = *ch.floor;
             sum = sum.rounded(t.fields()[*field].decimals);
             a.delta = sum - base;
             a.floor = ch.floor;
+            if (ch.pool) {
+              drawn[ch.pool.get()] = drawn[ch.pool.get()] + (a.delta < core::Decimal() ? -a.delta : a.delta);
+            }
             next = core::Value::number(sum);
           } else if (ch.op == MasterPosting::Op::kFill && !value_blank(current)) {
             continue;
@@ -153,6 +199,7 @@ core::Status apply_posting(data::Session& session, const MasterPosting& posting,
       });
   if (st.ok()) {
     for (AppliedChange& a : mine) applied.push_back(std::move(a));
+    for (const auto& [pool, amount] : drawn) *pool = *pool - amount;
   }
   return st;
 }

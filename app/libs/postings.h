@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,12 +34,16 @@ namespace libs {
 // The changes a posting makes to one record, applied under the record's lock.
 class MasterPosting {
  public:
-  enum class Op { kAdd, kSet, kFill };
+  // kCredit and kDebit draw on a quantity shared by several postings (a receipt spread
+  // over order lines), worked out under each record's lock from the values re-read.
+  enum class Op { kAdd, kSet, kFill, kCredit, kDebit };
   struct Change {
     Op op = Op::kAdd;
-    std::string field;
-    core::Value value;                  // the step of kAdd, the value of kSet and kFill
-    std::optional<core::Decimal> floor;  // kAdd: a result below it becomes it
+    std::string field = {};
+    core::Value value = {};  // the step of kAdd, the value of kSet and kFill
+    std::optional<core::Decimal> floor = {};  // kAdd: a result below it becomes it
+    std::string limit = {};  // kCredit: the field the result may not pass
+    std::shared_ptr<core::Decimal> pool = {};  // kCredit, kDebit: what is left to spread
   };
 
   MasterPosting(std::string alias, uint32_t recno) : alias_(std::move(alias)), recno_(recno) {}
@@ -52,6 +57,14 @@ class MasterPosting {
   MasterPosting& set(std::string field, core::Value value);
   // field = value while the field is empty (0, blanks, the empty date).
   MasterPosting& fill(std::string field, core::Value value);
+  // field += the smaller of *pool and (limit - field), nothing when either is not above
+  // 0; *pool goes down by what was added. The amounts are those re-read under the
+  // record's lock, so that two postings drawing on one record never pass its limit.
+  MasterPosting& credit(std::string field, std::string limit,
+                        std::shared_ptr<core::Decimal> pool);
+  // field -= the smaller of *pool and field, nothing when either is not above 0; *pool
+  // goes down by what was taken.
+  MasterPosting& debit(std::string field, std::shared_ptr<core::Decimal> pool);
 
   const std::string& alias() const { return alias_; }
   uint32_t recno() const { return recno_; }
@@ -68,7 +81,7 @@ struct AppliedChange {
   std::string alias;
   uint32_t recno = 0;
   size_t field = 0;
-  MasterPosting::Op op = MasterPosting::Op::kAdd;
+  MasterPosting::Op op = MasterPosting::Op::kAdd;  // kCredit and kDebit are kept as kAdd
   core::Decimal delta;                 // kAdd: what the field really moved by
   std::optional<core::Decimal> floor;  // kAdd
   core::Value before;                  // kSet, kFill

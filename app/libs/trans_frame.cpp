@@ -19,7 +19,6 @@ namespace {
 
 constexpr size_t kVendorWidth = 7;
 constexpr size_t kBarcodeLead = 10;
-const char* const kNoStock = "NO STOCK";
 
 core::Value text(std::string s) { return core::Value::text(std::move(s)); }
 
@@ -41,7 +40,21 @@ trans_frame::trans_frame(Program& program, std::string name, const TransFrameDec
   set_caption(decl_.caption);
   Label1->set_caption(decl_.title);
   set_rect({0, 0, decl_.width, decl_.height});
-  place_controls(*this, decl_.controls, decl_.layout);
+  if (!decl_.pages.empty()) {
+    constexpr int kFrameTop = 40;
+    constexpr int kBarRoom = 80;
+    pages_ = &ui::Form::add<ui::PageFrame>(
+        "pageframe1", ui::Rect{8, kFrameTop, decl_.width - 16, decl_.height - kFrameTop - kBarRoom});
+    for (const FramePage& p : decl_.pages) {
+      ui::Page& page = pages_->add_page(p.name, p.caption);
+      if (page.number() == 1) {
+        page.on_right_click = [this](const ui::MouseEvent& ev) { right_click(ev); };
+      } else {
+        page.on_right_click = [](const ui::MouseEvent&) {};
+      }
+    }
+  }
+  place_controls(*this, decl_.controls, decl_.layout, pages_);
   // The displays bound to nothing, sized as the master fields they show.
   const std::pair<const char*, ui::FieldInfo> shown[] = {
       {"qtyhand1", {core::ValueKind::kNumber, 11, 3}},
@@ -362,6 +375,7 @@ void trans_frame::getraw() {
     }
   }
   if (!skipped) after_lookup(m != nullptr);
+  lookup_done();
   vehicle_display();
   select_line();
   refresh();

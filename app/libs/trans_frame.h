@@ -70,10 +70,22 @@
 #include "platform/data/cursor.h"
 #include "platform/ui/control.h"
 #include "platform/ui/form.h"
+#include "platform/ui/page_frame.h"
 
 namespace libs {
 
 inline constexpr std::string_view kEditMaster = "Edit Inventory Master File";
+// A line the master does not stock.
+inline constexpr std::string_view kNoStock = "NO STOCK";
+// The question of the receipt and order forms' look-up for an item the master lacks,
+// its box's title, the message after No, and the message after a Save added the item.
+inline constexpr std::string_view kAddToMasterQuestion =
+    "Would you like to add this record to the Inventory Master File?";
+inline constexpr std::string_view kNotInMasterCaption = "Item is not in the Inventory Master File";
+inline constexpr std::string_view kNotAddedToMaster = "Item will not be not added to Inventory";
+inline constexpr std::string_view kAddedToInventory = "Item was added to Inventory";
+// The item field's right-click menus while the form is not adding or editing.
+inline constexpr std::string_view kClickAddOrEdit = "Click ADD or EDIT before Right Click";
 inline constexpr std::string_view kNotInInventory = "Item is not in Inventory-Click ADD first";
 
 inline constexpr size_t kItemWidth = 18;
@@ -99,6 +111,12 @@ struct LookupFill {
   std::string master_field;
 };
 
+// A page of the form's page frame `pageframe1` (controls with `page` n go on the n-th).
+struct FramePage {
+  std::string name;     // "Page1"
+  std::string caption;  // its tab
+};
+
 struct TransFrameDecl {
   std::string caption;      // "RSAL"
   std::string title;        // the title label: "Usage Transaction File"
@@ -107,6 +125,10 @@ struct TransFrameDecl {
   std::vector<FrameRelation> relations;
   std::vector<ControlDecl> controls;
   LayoutSpec layout;
+  // Pages: none, every control on the form itself; otherwise a page frame under the
+  // title holds them, and a right click on the first page outside a field opens the
+  // right-click menu (on the other pages it does nothing).
+  std::vector<FramePage> pages = {};
   std::string browse_form;  // "forms/brsrsal"
   // The look-up-and-fill: whether it runs at all, on leaving the location field too.
   bool lookup = true;
@@ -161,6 +183,8 @@ class trans_frame : public qmform {
 
   data::Cursor* line() const;
   data::Cursor* raw() const;
+  // The page frame of a declaration with pages, else nullptr.
+  ui::PageFrame* pages() const { return pages_; }
 
  protected:
   core::Status open_tables() override;
@@ -180,6 +204,9 @@ class trans_frame : public qmform {
   // After the look-up's own fills; `matched` when a master record matched, raw then
   // on it.
   virtual void after_lookup(bool matched) { (void)matched; }
+  // At the end of every look-up, also of a blank item or a skipped "NO STOCK" line,
+  // before the redraw.
+  virtual void lookup_done() {}
   // The entries of the right-click menu.
   virtual std::vector<std::string> menu_entries() const;
 
@@ -232,6 +259,7 @@ class trans_frame : public qmform {
   void show(std::string_view control, const core::Value& value);
 
   const TransFrameDecl& decl_;
+  ui::PageFrame* pages_ = nullptr;
   bind::HostCommitUi ui_;
   PostingBatch postings_;
 };

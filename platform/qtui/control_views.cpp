@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QColor>
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
@@ -231,6 +232,10 @@ void TextBoxView::paintEvent(QPaintEvent*) {
     opt.rect = rect();
     opt.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, this);
     area = style()->subElementRect(QStyle::SE_LineEditContents, &opt, this);
+  }
+  if (b != nullptr && b->back_color() != ui::Rgb{}) {
+    const ui::Rgb c = b->back_color();
+    p.fillRect(area, QColor(c.red, c.green, c.blue));
   }
   area.adjust(3, 0, -3, 0);
   const bool number = b != nullptr && b->editor().mode() == ui::EditMode::kNumber;

@@ -92,6 +92,9 @@ class Control {
   void set_status_text(std::string text) { status_text_ = std::move(text); }
   const std::string& tooltip() const { return tooltip_; }
   void set_tooltip(std::string text) { tooltip_ = std::move(text); }
+  // The background of a text box (white unless set).
+  const Rgb& back_color() const { return back_color_; }
+  void set_back_color(Rgb color) { back_color_ = color; }
   // Tab order: controls are visited by ascending tab index (creation order by default);
   // a control without a tab stop is skipped by Tab but can still be clicked.
   int tab_index() const { return tab_index_; }
@@ -215,6 +218,7 @@ class Control {
   bool read_only_ = false;
   std::string status_text_;
   std::string tooltip_;
+  Rgb back_color_;
   int tab_index_ = 0;
   bool tab_stop_ = true;
   std::string binding_;

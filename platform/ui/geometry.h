@@ -20,4 +20,12 @@ struct Rect {
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 
+// A colour by its red, green and blue parts (0..255); white by default.
+struct Rgb {
+  int red = 255;
+  int green = 255;
+  int blue = 255;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
 }  // namespace ui

@@ -2,6 +2,7 @@
 // (A at L1: 20 on hand, 10 used; B at L1: 30 on hand).
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <span>
 #include <string>
 
@@ -25,6 +26,13 @@ class PostingBatchTest : public ::testing::Test {
   }
   testing_support::Master master(uint32_t recno) {
     return testing_support::read_master(app_.catalog(), app_.table_path("raw"), recno);
+  }
+  // Another workstation writes `field` of record `recno`.
+  void set(uint32_t recno, const char* field, const char* value) {
+    data::Session other(app_.catalog());
+    ASSERT_TRUE(other.use(app_.table_path("raw")).ok());
+    const data::Assignment a{field, dec(value)};
+    ASSERT_TRUE(other.write_now("raw", recno, std::span(&a, 1)).ok());
   }
   libs::MasterPosting* item(const char* tag, const char* loc) {
     return batch_.to("raw", "rtag", libs::rtag_key(tag, loc));
@@ -73,6 +81,37 @@ TEST_F(PostingBatchTest, TakingBackKeepsWhatOthersPostedSince) {
   ASSERT_TRUE(batch_.take_back().ok());
   EXPECT_EQ(master(1).qtyhand, "17");
   EXPECT_EQ(master(1).lastqty, "3");
+}
+
+// A quantity spread over records: raw's qtyhand stands for a received quantity and
+// rqtyord for the quantity it may reach (A at L1: 20 of 24; B: 30 of 31; A at L2: 5 of 5).
+TEST_F(PostingBatchTest, ACreditTakesWhatEachRecordHasRoomForAsReReadUnderItsLock) {
+  set(1, "rqtyord", "24");
+  set(2, "rqtyord", "31");
+  set(3, "rqtyord", "5");
+  auto pool = std::make_shared<core::Decimal>(*core::Decimal::parse("7"));
+  for (uint32_t recno : {3u, 1u, 2u}) batch_.to_record("raw", recno)->credit("qtyhand", "rqtyord", pool);
+  // Another workstation takes 2 of A's room after the postings were queued.
+  set(1, "qtyhand", "22");
+  ASSERT_TRUE(batch_.apply().ok());
+  EXPECT_EQ(master(3).qtyhand, "5") << "no room";
+  EXPECT_EQ(master(1).qtyhand, "24") << "the 2 left, not the 4 seen when queued";
+  EXPECT_EQ(master(2).qtyhand, "31");
+  EXPECT_EQ(pool->to_string(), "4") << "the rest of the quantity is left over";
+  ASSERT_TRUE(batch_.take_back().ok());
+  EXPECT_EQ(master(1).qtyhand, "22");
+  EXPECT_EQ(master(2).qtyhand, "30");
+}
+
+TEST_F(PostingBatchTest, ADebitTakesAtMostWhatEachRecordHolds) {
+  set(1, "qtyhand", "3");
+  auto pool = std::make_shared<core::Decimal>(*core::Decimal::parse("5"));
+  for (uint32_t recno : {1u, 2u, 3u}) batch_.to_record("raw", recno)->debit("qtyhand", pool);
+  ASSERT_TRUE(batch_.apply().ok());
+  EXPECT_EQ(master(1).qtyhand, "0");
+  EXPECT_EQ(master(2).qtyhand, "28");
+  EXPECT_EQ(master(3).qtyhand, "5") << "nothing left to take";
+  EXPECT_TRUE(pool->is_zero());
 }
 
 }  // namespace

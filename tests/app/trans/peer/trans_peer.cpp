@@ -4,7 +4,8 @@
 //   open FOLDER           -> ok | error ...   the run, its configuration restored
 //   usage ITEM QTY COUNT  -> ok | error ...   COUNT lines saved on forms/rsal, each
 //                                             Add, the item, the quantity, Save
-//   exit                  -> ok               the form closed, the process ends
+//   receipt ITEM QTY COUNT -> ok | error ...  the same on forms/rrcp
+//   exit                  -> ok               the forms closed, the process ends
 // Anything the headless host records as a failure (an unscripted message) is replied
 // as an error.
 #include <iostream>
@@ -48,12 +49,15 @@ struct Run {
   libs::Program program;
 };
 
-std::string usage(Run& run, const std::string& item, const std::string& qty, int count) {
-  if (run.runtime.find_form("forms/rsal") == nullptr) {
-    const auto opened = run.host.open("forms/rsal");
+const char* const kForms[] = {"forms/rsal", "forms/rrcp"};
+
+std::string lines(Run& run, const std::string& form, const std::string& item,
+                  const std::string& qty, int count) {
+  if (run.runtime.find_form(form) == nullptr) {
+    const auto opened = run.host.open(form);
     if (!opened.ok()) return "error " + opened.status().to_string();
   }
-  ui::FormDriver f = run.host.form("forms/rsal");
+  ui::FormDriver f = run.host.form(form);
   for (int i = 0; i < count; ++i) {
     f.click("cmdadd");
     f.focus("tagnum1");
@@ -80,15 +84,15 @@ int main() {
       words >> folder;
       run = std::make_unique<Run>(folder);
       if (!run->program.restore_configuration()) reply = "error the configuration";
-    } else if (command == "usage" && run) {
+    } else if ((command == "usage" || command == "receipt") && run) {
       std::string item;
       std::string qty;
       int count = 0;
       words >> item >> qty >> count;
-      reply = usage(*run, item, qty, count);
+      reply = lines(*run, command == "usage" ? kForms[0] : kForms[1], item, qty, count);
     } else if (command == "exit") {
-      if (run && run->runtime.find_form("forms/rsal") != nullptr) {
-        run->host.form("forms/rsal").click("cmdexit");
+      for (const char* form : kForms) {
+        if (run && run->runtime.find_form(form) != nullptr) run->host.form(form).click("cmdexit");
       }
       std::cout << "ok" << std::endl;
       return 0;
