@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/libs/declare.h"
 #include "app/libs/layout.h"
 #include "app/libs/messages.h"
 #include "app/libs/reports.h"
@@ -25,7 +26,6 @@ constexpr int kVendorWidth = 7;
 constexpr size_t kVendorCodeWidth = 14;
 constexpr size_t kVendorNameWidth = 40;
 constexpr size_t kBarcodeLead = 10;
-const char* const kNoStock = "NO STOCK";
 const char* const kLine = "rrcp";
 
 core::Value text(std::string s) { return core::Value::text(std::move(s)); }
@@ -185,7 +185,7 @@ void receipt_extras::update_master_vendor() {
   const std::string item = line_text("tagnum");
   const std::string loc = line_text("loc");
   data::Cursor* raw = session().find("raw");
-  if (raw == nullptr || core::trim(item).empty() || core::text_equal(line_text("type"), kNoStock)) {
+  if (raw == nullptr || core::trim(item).empty() || core::text_equal(line_text("type"), libs::kNoStock)) {
     return;
   }
   const std::string order = raw->order();
@@ -195,13 +195,22 @@ void receipt_extras::update_master_vendor() {
     matched = at.ok() && raw->on_record() && core::text_equal(field_text(*raw, "tagnum"), item) &&
               (core::trim(loc).empty() || core::text_equal(field_text(*raw, "loc"), loc));
   }
+  core::Status stored = core::Status::Ok();
   if (matched) {
-    (void)raw->replace("supnum", line_value("supnum"));
-    (void)raw->replace("supname", line_value("supname"));
+    // Written at once under the record's lock, as the Save's posting writes the same
+    // fields: a change left in raw's buffer would meet that posting at the commit as
+    // another user's change.
+    const data::Assignment vendor[] = {{"supnum", line_value("supnum")},
+                                       {"supname", line_value("supname")}};
+    stored = session().write_now("raw", raw->recno(), vendor);
   }
   (void)raw->set_order(order);
   select_line();
-  if (matched) form_.runtime().wait_message(std::string(kMasterVendorUpdated));
+  if (!stored.ok()) {
+    form_.runtime().host().report_error(stored.to_string());
+  } else if (matched) {
+    form_.runtime().wait_message(std::string(kMasterVendorUpdated));
+  }
 }
 
 // --- bar code and legend ---------------------------------------------------------------
@@ -334,9 +343,6 @@ std::optional<std::string> receipt_extras::blank_pdf() {
 void receipt_extras::showpdf() {
   auto* view = form_.find_as<ui::DocumentView>("olepdf");
   if (view == nullptr) return;
-  ui::Runtime& rt = form_.runtime();
-  view->navigate("About:Blank");
-  rt.nowait_message(std::string(kLoadingPdf));
   std::string shown;
   if (!has_scheme(cpdffilename) && is_pdf_name(cpdffilename)) {
     const core::Result<std::string> host = form_.program().host_path(cpdffilename);
@@ -345,6 +351,11 @@ void receipt_extras::showpdf() {
       if (found.ok()) shown = *found;
     }
   }
+  // The page stays as it is while it shows that file: a redraw does not reload it.
+  if (!shown.empty() && view->source() == shown) return;
+  ui::Runtime& rt = form_.runtime();
+  view->navigate("About:Blank");
+  rt.nowait_message(std::string(kLoadingPdf));
   if (!shown.empty()) view->navigate(shown);
   rt.clear_wait_window();
 }
@@ -360,6 +371,52 @@ void receipt_extras::find_pdf_file() {
   if (ui::Control* name = form_.find("txtpdffile")) name->refresh();
   cpdffilename = *chosen;
   if (!cpdffilename.empty()) showpdf();
+}
+
+// --- the form ----------------------------------------------------------------------
+
+namespace {
+
+constexpr int kPdfPage = 2;
+
+const libs::DeclareForm<receipt_entry> kDeclared("forms/rrcp");
+
+}  // namespace
+
+receipt_entry::receipt_entry(libs::Program& program, std::string name, ReceiptVariant variant)
+    : rrcp(program, std::move(name), variant), extras_(*this) {
+  extras_.attach();
+  if (ui::PageFrame* frame = pages(); frame != nullptr && frame->page_count() >= kPdfPage) {
+    extras_.pdf_page(frame->page(kPdfPage));
+  }
+}
+
+std::vector<std::string> receipt_entry::menu_entries() const {
+  std::vector<std::string> entries = rrcp::menu_entries();
+  if (variant() == ReceiptVariant::kReceipt) {
+    entries.emplace_back(kPrintLabel);
+    entries.emplace_back(kPrint4x2Label);
+  }
+  return entries;
+}
+
+void receipt_entry::gridpop2(int entry) {
+  if (variant() == ReceiptVariant::kReceipt && entry == 2) {
+    extras_.print_label("jlabel");
+  } else if (variant() == ReceiptVariant::kReceipt && entry == 3) {
+    extras_.print_label("DORVLAB");
+  } else {
+    rrcp::gridpop2(entry);
+  }
+}
+
+void receipt_entry::activate() {
+  rrcp::activate();
+  extras_.redraw();
+}
+
+void receipt_entry::page_activated(int page) {
+  if (page == kPdfPage) extras_.show_attached();
 }
 
 }  // namespace forms

@@ -27,7 +27,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/forms/rrcp.h"
 #include "app/libs/trans_frame.h"
 #include "platform/ui/control.h"
 #include "platform/ui/page_frame.h"
@@ -72,8 +74,9 @@ class receipt_extras {
   void addvendor();
   // "Update Vendor in QMR Master File ": a line with an item that is not "NO STOCK"
   // whose master record matches as the look-up's does gives that record its vendor
-  // number and name (pending, committed with the form's next commit) and shows
-  // kMasterVendorUpdated; otherwise nothing.
+  // number and name, stored at once under the record's lock, and shows
+  // kMasterVendorUpdated; otherwise nothing. A refused write is reported and shows no
+  // message.
   void update_master_vendor();
   // Leaving the bar-code field of a line without an item: a code in rawparts gives
   // the line its item, cost, vendor number and name; else a code whose first 18
@@ -95,7 +98,8 @@ class receipt_extras {
   void show_attached();
   // "Find PDF File".
   void find_pdf_file();
-  // Shows cpdffilename in the view (About:Blank first).
+  // Shows cpdffilename in the view: About:Blank, kLoadingPdf without waiting, the
+  // file, the message cleared; nothing while the view already shows that file.
   void showpdf();
 
   std::string cpdffilename;
@@ -117,6 +121,31 @@ class receipt_extras {
   ui::Page* pdf_page_ = nullptr;
   bool blank_asked_ = false;
   std::optional<std::string> blank_located_;
+};
+
+// The receipt entry form as it is registered ("forms/rrcp"): forms::rrcp with the
+// extras in its hooks: the bar code and the legend on leaving their fields, the PDF
+// page at every redraw and when activated, the labels on the right-click menu of
+// "Page1" ("Edit Inventory Master File", kPrintLabel, kPrint4x2Label). The earlier
+// variant (forms/rrcpsave) has the vendor buttons and the requisition fill-in only.
+class receipt_entry : public rrcp {
+ public:
+  receipt_entry(libs::Program& program, std::string name,
+                ReceiptVariant variant = ReceiptVariant::kReceipt);
+
+  receipt_extras& extras() { return extras_; }
+  void gridpop2(int entry) override;
+
+ protected:
+  std::vector<std::string> menu_entries() const override;
+  void barcode_left() override { extras_.barcode_lookup(); }
+  void legend_left() override { extras_.legend_fill(); }
+  void redrawn() override { extras_.redraw(); }
+  void page_activated(int page) override;
+  void activate() override;
+
+ private:
+  receipt_extras extras_;
 };
 
 }  // namespace forms

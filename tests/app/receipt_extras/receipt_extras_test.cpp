@@ -3,6 +3,7 @@
 // type and the requisition fill-in, over the tables of receipt_fixture.h.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -13,7 +14,6 @@
 #include "platform/ui/control.h"
 #include "platform/ui/headless_host.h"
 #include "platform/ui/page_frame.h"
-#include "tests/app/receipt_extras/harness.h"
 #include "tests/app/receipt_extras/receipt_fixture.h"
 #include "tests/support/test_util.h"
 
@@ -23,18 +23,10 @@ using testing_support::rdec;
 using testing_support::rtext;
 using Kind = ui::HeadlessHost::Message::Kind;
 
-const char* const kForm = "tests/rrcpx";
-
 class ReceiptExtrasTest : public testing_support::ReceiptFormTest {
  protected:
-  ReceiptExtrasTest() : ReceiptFormTest(kForm) {
-    app_.runtime().register_form(kForm, [this](ui::Runtime&) {
-      return std::make_unique<testing_support::receipt_harness>(app_.program(), kForm);
-    });
-  }
-  testing_support::receipt_harness& harness() {
-    return static_cast<testing_support::receipt_harness&>(form());
-  }
+  ReceiptExtrasTest() : ReceiptFormTest("forms/rrcp") {}
+  forms::receipt_entry& receipt() { return static_cast<forms::receipt_entry&>(form()); }
   std::vector<std::string> vendors() { return records("name", {"vendorno", "vend14c", "supnam", "acode", "city"}); }
 };
 
@@ -69,7 +61,7 @@ TEST_P(AddVendorTest, FindsOrAddsTheVendorAndOpensTheEditorOnIt) {
   EXPECT_EQ(message_texts(Kind::kWait), std::vector<std::string>{c.message});
   EXPECT_EQ(core::trim(edited), c.vendor) << "the editor is on the vendor";
   EXPECT_EQ(vendors(), c.vendors);
-  EXPECT_FALSE(harness().EditMode) << "the line was saved first";
+  EXPECT_FALSE(receipt().EditMode) << "the line was saved first";
   EXPECT_EQ(records("rrcp", {"tagnum", "supname"}),
             std::vector<std::string>{std::string("B/") + c.vendor});
 }
@@ -131,28 +123,38 @@ TEST_F(ReceiptExtrasTest, UpdatesTheMastersVendorOfAMatchingItemOnly) {
     set_line("type", rtext(c.type));
     set_line("supnum", rdec("7"));
     set_line("supname", rtext("Beta Tools"));
-    const size_t waits = message_texts(Kind::kWait).size();
+    if (std::string(c.loc) == "L9") app_.host().answer_box(ui::Answer::kNo);  // not added
+    app_.runtime().handle_input([&] { form().set_focus(*form().find("cbotrantype")); });
+    set_line("type", rtext(c.type));
+    const auto updated = [&] {
+      const std::vector<std::string> waits = message_texts(Kind::kWait);
+      return std::count(waits.begin(), waits.end(), std::string(forms::kMasterVendorUpdated));
+    };
+    const auto before = updated();
     f.click("cmdupdvend");
-    data::Cursor& raw = *session().find("raw");
-    ASSERT_TRUE(raw.go_to(1).ok());
-    EXPECT_EQ(core::trim(raw.get("supnum")->display()), c.updates ? "7" : "12");
-    EXPECT_EQ(message_texts(Kind::kWait).size(), waits + (c.updates ? 1 : 0));
-    EXPECT_TRUE(core::equals_ignore_case(raw.order(), "rtag"));
-    app_.runtime().handle_input([&] { session().find("raw")->revert(); });
+    EXPECT_EQ(records("raw", {"supnum", "supname"})[0],
+              c.updates ? "7/Beta Tools" : "12/Acme Parts Supply");
+    EXPECT_EQ(updated(), before + (c.updates ? 1 : 0));
+    EXPECT_TRUE(core::equals_ignore_case(session().find("raw")->order(), "rtag"));
     app_.runtime().handle_input([&] { session().find("rrcp")->revert(); });
     app_.runtime().handle_input([&] { form().release(); });
+    data::Session writer(app_.catalog());
+    ASSERT_TRUE(writer.use(app_.table_path("raw")).ok());
+    const data::Assignment back[] = {{"supnum", rdec("12")}, {"supname", rtext("Acme Parts Supply")}};
+    ASSERT_TRUE(writer.write_now("raw", 1, back).ok());
   }
 }
 
-TEST_F(ReceiptExtrasTest, TheMastersNewVendorIsStoredWithTheFormsNextCommit) {
+TEST_F(ReceiptExtrasTest, TheMastersNewVendorMeetsNoQuestionWhenTheLineIsSaved) {
   ui::FormDriver f = open();
   add_with_item(f, "A");
   set_line("supnum", rdec("7"));
   set_line("supname", rtext("Beta Tools"));
   f.click("cmdupdvend");
-  EXPECT_EQ(records("raw", {"supnum", "supname"})[0], "12/Acme Parts Supply");
-  f.click("cmdexit");
   EXPECT_EQ(records("raw", {"supnum", "supname"})[0], "7/Beta Tools");
+  f.click("cmdadd");  // Save: the posting writes the same vendor, no overwrite question
+  EXPECT_EQ(records("raw", {"supnum", "supname"})[0], "7/Beta Tools");
+  EXPECT_FALSE(session().has_pending());
 }
 
 // --- bar code ----------------------------------------------------------------------------
@@ -247,13 +249,13 @@ TEST_F(ReceiptExtrasTest, LabelsOfTheShownItemCarryItAsCode128) {
   for (std::string_view entry : {forms::kPrintLabel, forms::kPrint4x2Label}) {
     app_.host().answer_menu(std::string(entry));
     app_.host().answer_print({});
-    f.right_click_form();
+    f.right_click_form("Page1");
   }
   // An item the master lacks prints nothing and says nothing.
   set_line("tagnum", rtext("NOPE"));
   app_.host().answer_menu(std::string(forms::kPrintLabel));
   const size_t messages = app_.host().messages().size();
-  f.right_click_form();
+  f.right_click_form("Page1");
   EXPECT_EQ(app_.host().messages().size(), messages);
 
   ASSERT_EQ(printed.size(), 2u);
@@ -305,7 +307,11 @@ TEST_F(PdfPageTest, TheCaptionAndTheFileShownFollowTheLine) {
   ui::FormDriver f = open();
   EXPECT_EQ(pdf_page().caption(), "PDF (DISPLAYED)");
   EXPECT_EQ(shown(), "/docs/invoice 17.pdf");
-  EXPECT_EQ(harness().extras().cpdffilename, "/docs/invoice 17.pdf");
+  EXPECT_EQ(receipt().extras().cpdffilename, "/docs/invoice 17.pdf");
+  const int loads = form().find_as<ui::DocumentView>("olepdf")->navigations();
+  app_.runtime().handle_input([&] { receipt().redraw(); });
+  EXPECT_EQ(form().find_as<ui::DocumentView>("olepdf")->navigations(), loads)
+      << "a redraw does not load the page shown again";
   f.click("cmdnext");
   EXPECT_EQ(pdf_page().caption(), "PDF");
   EXPECT_EQ(shown(), "/run/BLANKPDF.PDF");
@@ -323,14 +329,14 @@ TEST_F(PdfPageTest, OnlyLocalPdfFilesAreShown) {
                            "/docs/missing.pdf"}) {
     SCOPED_TRACE(name);
     app_.runtime().handle_input([&] {
-      harness().extras().cpdffilename = name;
-      harness().extras().showpdf();
+      receipt().extras().cpdffilename = name;
+      receipt().extras().showpdf();
     });
     EXPECT_EQ(core::lower(shown()), "about:blank");
   }
   app_.runtime().handle_input([&] {
-    harness().extras().cpdffilename = "/docs/a.pdf";
-    harness().extras().showpdf();
+    receipt().extras().cpdffilename = "/docs/a.pdf";
+    receipt().extras().showpdf();
   });
   EXPECT_EQ(shown(), "/docs/a.pdf");
   EXPECT_EQ(message_texts(Kind::kNoWait).back(), "Loading PDF ...");
@@ -449,6 +455,32 @@ TEST_F(ReceiptExtrasTest, F10OnTheShelfBinPicksAVehicleAndF11OnTheRequisitionDra
   EXPECT_EQ(line("req"), "1001");
   EXPECT_EQ(records("rhead", {"req", "supnum", "date"}),
             std::vector<std::string>{"1001/7/12/01/2026"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReceiptExtrasTest, TheShelfBinOfANonStockLineIsMarkedForAVehicle) {
+  ui::FormDriver f = open();
+  ui::Control& shelf = *form().find("loc21");
+  f.click("cmdadd");
+  app_.host().answer_box(ui::Answer::kNo, std::string(libs::kAddToMasterQuestion));
+  f.focus("tagnum1");
+  f.type("ZZ{TAB}");
+  EXPECT_EQ(line("type"), "NO STOCK");
+  EXPECT_EQ(shelf.back_color(), (ui::Rgb{255, 255, 128}));
+  EXPECT_EQ(shelf.status_text(), "Press F10 to select Vehicle ");
+  f.focus("loc21");
+  EXPECT_EQ(app_.host().status_text(), "Press F10 to select Vehicle ");
+  EXPECT_EQ(form().find("lblvehicle")->caption(), "Vehicle-non stock:");
+
+  set_line("type", rtext(""));
+  set_line("tagnum", rtext("A"));
+  f.focus("tagnum1");
+  f.type("{TAB}");
+  EXPECT_EQ(shelf.back_color(), (ui::Rgb{255, 255, 255}));
+  EXPECT_EQ(shelf.status_text(), "");
 }
 
 }  // namespace
