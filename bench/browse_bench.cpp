@@ -9,6 +9,12 @@
 //                                  of the tag `date`, so the rows come from that tag's
 //                                  range (the vendor terms match no tag and are tested
 //                                  on the range's lines);
+//   BM_UsageFirstPageLazy/...      the same, finding only the first page's rows as the
+//                                  browse grid does (rows = the rows known then): under
+//                                  "Date" the order's tag saldat holds the date range
+//                                  and is walked from its start, each line tested as
+//                                  it is met; under "Inventory Item" every row is
+//                                  found from the tag `date`, as above;
 //   BM_UsageFirstPageUntagged/...  the same condition under .OR. .F., which no tag
 //                                  answers: every line is tested (the cost without it);
 //   BM_UsageFirstPage_SQLite/...   the same query in SQLite over indexes like our tags
@@ -122,7 +128,11 @@ const std::string& usage_table() {
 
 const char* order_tag(int64_t order) { return order == 0 ? "RMNUM4" : "SALDAT"; }
 
-void first_page(benchmark::State& state, const std::string& filter) {
+// How the first page learns its rows: by counting them all, or by finding the page's
+// rows only, as the browse grid does (it asks for more as the user scrolls).
+enum class Count { kAll, kPage };
+
+void first_page(benchmark::State& state, const std::string& filter, Count count = Count::kAll) {
   const std::string& path = usage_table();
   data::Session session(env().catalog);
   data::UseOptions buffered;
@@ -136,9 +146,16 @@ void first_page(benchmark::State& state, const std::string& filter) {
     abort_on(view.set_order(order_tag(state.range(0))));
     abort_on(view.set_filter(filter));
     abort_on(view.top());
-    auto n = view.row_count();
-    abort_on(n.status());
-    rows = *n;
+    if (count == Count::kAll) {
+      auto n = view.row_count();
+      abort_on(n.status());
+      rows = *n;
+    } else {
+      auto known = view.known_rows(kPageRows);
+      abort_on(known.status());
+      rows = known->rows;
+      abort_on(view.current_row().status());
+    }
     for (size_t r = 1; r <= kPageRows && r <= rows; ++r) {
       abort_on(view.go_to_row(r));
       for (const char* f : kPageFields) {
@@ -153,6 +170,9 @@ void first_page(benchmark::State& state, const std::string& filter) {
 
 void BM_UsageFirstPage(benchmark::State& state) { first_page(state, kFilter); }
 BENCHMARK(BM_UsageFirstPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_UsageFirstPageLazy(benchmark::State& state) { first_page(state, kFilter, Count::kPage); }
+BENCHMARK(BM_UsageFirstPageLazy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_UsageFirstPageUntagged(benchmark::State& state) {
   first_page(state, std::string("(") + kFilter + ") .OR. .F.");

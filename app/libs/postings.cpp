@@ -82,6 +82,15 @@ MasterPosting& MasterPosting::debit(std::string field, std::shared_ptr<core::Dec
   return *this;
 }
 
+MasterPosting& MasterPosting::set_when(std::string field, core::Value value, std::string guard,
+                                       std::function<bool(const core::Value&)> when) {
+  changes_.push_back({.op = Op::kSet,
+                      .field = std::move(field),
+                      .value = std::move(value),
+                      .guard = std::move(guard),
+                      .when = std::move(when)});
+  return *this;
+}
 
 MasterPosting* PostingBatch::to(std::string_view alias, std::string_view tag,
                                 const core::Value& key) {
@@ -132,9 +141,16 @@ core::Status apply_posting(data::Session& session, const MasterPosting& posting,
         std::map<size_t, core::Value> now;  // a later change of a field sees the earlier
         for (const MasterPosting::Change& ch : posting.changes()) {
           const std::optional<size_t> field = c->field_index(ch.field);
-          if (!field) {
-            return core::Status::NotFound("Field '" + ch.field + "' is not found in alias '" +
-                                          c->alias() + "'");
+          const std::optional<size_t> guard =
+              ch.when ? c->field_index(ch.guard) : std::optional<size_t>();
+          if (!field || (ch.when && !guard)) {
+            return core::Status::NotFound("Field '" + (field ? ch.guard : ch.field) +
+                                          "' is not found in alias '" + c->alias() + "'");
+          }
+          if (ch.when) {
+            INV_ASSIGN_OR_RETURN(const core::Value as_read,
+                                 t.value(record, *guard, posting.recno()));
+            if (!ch.when(as_read)) continue;
           }
           core::Value current;
           if (const auto it = now.find(*field); it != now.end()) {

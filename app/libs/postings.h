@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,9 @@ class MasterPosting {
     std::optional<core::Decimal> floor = {};  // kAdd: a result below it becomes it
     std::string limit = {};  // kCredit: the field the result may not pass
     std::shared_ptr<core::Decimal> pool = {};  // kCredit, kDebit: what is left to spread
+    // kSet of set_when(): the field whose value as read decides, and the test.
+    std::string guard = {};
+    std::function<bool(const core::Value&)> when = {};
   };
 
   MasterPosting(std::string alias, uint32_t recno) : alias_(std::move(alias)), recno_(recno) {}
@@ -65,6 +69,11 @@ class MasterPosting {
   // field -= the smaller of *pool and field, nothing when either is not above 0; *pool
   // goes down by what was taken.
   MasterPosting& debit(std::string field, std::shared_ptr<core::Decimal> pool);
+  // field = value when `when` holds for `guard`'s value in the record as re-read under
+  // the lock (before any change of this posting), so that several fields can follow
+  // one test of the record as it is on disk.
+  MasterPosting& set_when(std::string field, core::Value value, std::string guard,
+                          std::function<bool(const core::Value&)> when);
 
   const std::string& alias() const { return alias_; }
   uint32_t recno() const { return recno_; }

@@ -1,5 +1,6 @@
 #include "platform/bind/cursor_rows.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/table/field.h"
@@ -52,13 +53,20 @@ int CursorRows::row_count() {
   return n.ok() ? static_cast<int>(*n) : 0;
 }
 
+ui::KnownRows CursorRows::known_rows(int at_least) {
+  core::Result<data::Cursor::KnownRows> known =
+      cursor_.known_rows(static_cast<size_t>(std::max(at_least, 0)));
+  if (!known.ok()) return {0, true};
+  return {static_cast<int>(known->rows), known->all};
+}
+
 int CursorRows::current_row() {
   core::Result<size_t> r = cursor_.current_row();
   return r.ok() ? static_cast<int>(*r) : 0;
 }
 
 core::Status CursorRows::go_to(int row) {
-  if (row < 1 || row > row_count()) {
+  if (row < 1 || row > known_rows(row).rows) {
     return core::Status::InvalidArgument("Row " + std::to_string(row) + " is out of range");
   }
   return cursor_.go_to_row(static_cast<size_t>(row));

@@ -1,7 +1,8 @@
 // CursorRows: an open view of a data::Session seen as a ui::RowSource.
 //
-// Rows are the cursor's materialised rows (Cursor::row_count()), so their numbering
-// follows the view's order and filter. Reading or writing a row other than the current
+// Rows are the cursor's materialised rows (Cursor::row_count(), found as far as they
+// are asked for: Cursor::known_rows()), so their numbering follows the view's order
+// and filter. Reading or writing a row other than the current
 // one moves the view's record pointer there and back again; the relations of the view
 // follow both moves.
 #pragma once
@@ -23,8 +24,9 @@ class CursorRows : public ui::RowSource {
 
   data::Cursor& cursor() { return cursor_; }
 
-  // A failure to compute the rows reads as no rows.
+  // A failure to compute the rows reads as no rows (known_rows(): none, and all).
   int row_count() override;
+  ui::KnownRows known_rows(int at_least) override;
   int current_row() override;
   core::Status go_to(int row) override;
   core::Result<core::Value> get(int row, std::string_view field) override;

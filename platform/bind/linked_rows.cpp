@@ -47,6 +47,11 @@ int LinkedRows::row_count() {
   return rows_.row_count();
 }
 
+ui::KnownRows LinkedRows::known_rows(int at_least) {
+  if (!sync().ok()) return {0, true};
+  return rows_.known_rows(at_least);
+}
+
 int LinkedRows::current_row() {
   if (!sync().ok()) return 0;
   return rows_.current_row();

@@ -36,6 +36,7 @@ class LinkedRows : public ui::RowSource {
   void unlink();
 
   int row_count() override;
+  ui::KnownRows known_rows(int at_least) override;
   int current_row() override;
   core::Status go_to(int row) override;
   core::Result<core::Value> get(int row, std::string_view field) override;

@@ -192,16 +192,34 @@ class Cursor {
   core::Status scan(std::string_view condition, const std::function<core::Status(Cursor&)>& body);
 
   // --- rows: the visible records materialised --------------------------------------
-  // The view's visible record numbers in order, computed once (one pass over the
-  // records, however many pages are then shown) and kept until this process changes
-  // the table, the view's order, filter or pending changes change, or drop_rows()
-  // runs. Changes by other processes are not seen until then.
+  // The view's visible record numbers in order. They are found in order, as far as
+  // they are asked for: in a tag order the tag is walked (from the start of the key
+  // range that answers the filter, when one does) and each record tested as it is
+  // met, so row n costs the records up to it; the whole count walks the rest once,
+  // reading the records in record-number order. Rows found are kept until this
+  // process changes the table, the view's order, filter or pending changes change,
+  // or drop_rows() runs. Changes by other processes are not seen in the rows found;
+  // rows found later read the files as they are then. When another tag's range
+  // answers the filter and the order's tag has none, every row is found at once
+  // from that range.
+  //
+  // Every row: counts the rows not yet found.
   core::Result<size_t> row_count();
-  // The record number of row `row` (1-based). kInvalidArgument outside the rows.
+  // The rows found so far after finding at least `at_least` when the view has that
+  // many: `rows` how many are known, `all` whether they are every row (rows then is
+  // row_count()).
+  struct KnownRows {
+    size_t rows = 0;
+    bool all = false;
+  };
+  core::Result<KnownRows> known_rows(size_t at_least);
+  // The record number of row `row` (1-based), finding rows up to it.
+  // kInvalidArgument outside the rows.
   core::Result<uint32_t> row_recno(size_t row);
   // Goes to row `row`'s record. kInvalidArgument outside the rows.
   core::Status go_to_row(size_t row);
-  // The current record's row; 0 when no record is current or it is not a row.
+  // The current record's row; 0 when no record is current or it is not a row. A
+  // visible record not yet reached finds the rows up to it.
   core::Result<size_t> current_row();
   void drop_rows();
 
@@ -308,6 +326,7 @@ class Cursor {
     const Pending* pending = nullptr;
   };
   struct Relation;
+  struct RowFeed;
   struct Rows;
 
   Cursor(Session& session, std::shared_ptr<table::Table> table, std::string alias,
@@ -363,15 +382,42 @@ class Cursor {
   void forget_child(const Cursor* child);
 
   // cursor_rows.cpp
-  core::Status build_rows();
+  // How build_rows() found the rows.
+  enum class RowsPlan {
+    kOrderRange,  // the order's tag answers the filter: rows found along its range
+    kAnswered,    // another tag's range answered it: every row found at once
+    kWalk,        // no range answers it: rows found along the whole order
+  };
+  // Builds the rows afresh (installed as the view's) for the filter's `ranges`,
+  // finding none yet unless the plan is kAnswered.
+  core::Result<RowsPlan> build_rows(const std::vector<KeyRange>& ranges);
+  // Builds the rows unless they are current.
+  core::Status ensure_rows();
   void install_rows(std::unique_ptr<Rows> rows);
-  // Builds the rows from a tag's key range when a tag answers the filter
-  // (tag_range.h): the records of the narrowest range that the view shows, in the
-  // view's order. false (rows untouched) when no tag answers it, or when every range
-  // holds more than half the records (walking the order then costs less).
-  core::Result<bool> build_answered_rows();
-  // top() and bottom() through build_answered_rows(): true when the pointer was placed.
-  core::Result<bool> edge_from_answered_rows(bool first);
+  // The ranges that the view's tags set on its filter (tag_range.h); none for a
+  // filter without text, a view with nulls or an index that cannot be used.
+  std::vector<KeyRange> answering_ranges();
+  // Every row from the tag's key range when a range answers the filter: the records
+  // of the narrowest range that the view shows, in the view's order. false (rows
+  // untouched) when every range holds more than half the records (walking the order
+  // then costs less).
+  core::Result<bool> build_answered_rows(const std::vector<KeyRange>& ranges);
+  // Finds rows until `want` are known or none is left.
+  core::Status feed_rows(size_t want);
+  // Finds every row not yet found.
+  core::Status finish_rows();
+  void add_row(uint32_t recno);
+  // Tests `candidates` (record numbers, any order, repeats allowed) in record-number
+  // order, reading the disk one record at a time while they are sparse and by blocks
+  // when they are dense; `pass` gets each record the view shows, with its bytes.
+  core::Status test_in_record_order(
+      std::vector<uint32_t> candidates,
+      const std::function<core::Status(uint32_t recno, std::string_view bytes)>& pass);
+  // top() and bottom() through the rows when a range answers the filter: true when the
+  // pointer was placed.
+  core::Result<bool> edge_from_rows(bool first);
+  // A walk of `tag` with this view's pending keys.
+  core::Result<std::unique_ptr<TagWalk>> pending_walk(std::string_view tag);
   // The entries of `range` with this view's pending keys; nullopt when there are more
   // than `room`.
   core::Result<std::optional<std::vector<TagEntry>>> range_entries(const KeyRange& range,

@@ -10,6 +10,8 @@
 
 #include "platform/data/cursor.h"
 #include "platform/data/session_context.h"
+#include "platform/data/tag_walk.h"
+#include "platform/table/table.h"
 
 namespace data {
 
@@ -22,10 +24,25 @@ struct Cursor::Relation {
   std::optional<std::string> scope_key;
 };
 
-// The visible records materialised, with what they were computed from.
+// Where the rows not yet found come from: the view's order walked on from the last row
+// found (the order's tag, within the key range that answers the filter when one does),
+// each record tested as it is met; in record order, the records after the last tested.
+struct Cursor::RowFeed {
+  std::unique_ptr<TagWalk> walk;    // null in record order
+  std::optional<std::string> high;  // the range's last key (its first `prefix` bytes)
+  size_t prefix = 0;
+  uint32_t next_recno = 1;                      // record order: the next record to test
+  std::optional<table::RecordScanner> scanner;  // record order's reads
+  std::string record;                           // the tag order's record read last
+};
+
+// The visible records materialised, with what they were computed from. They are found
+// in order as far as they are asked for: `feed` finds the rest, and is null once every
+// row is known.
 struct Cursor::Rows {
   std::vector<uint32_t> recnos;
   std::vector<uint32_t> row_of;  // by record number: its row (1-based), 0 = none; lazy
+  std::unique_ptr<RowFeed> feed;
   uint64_t table_generation = 0;
   uint64_t index_generation = 0;
   uint64_t pending_version = 0;

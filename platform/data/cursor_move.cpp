@@ -280,7 +280,7 @@ core::Result<bool> Cursor::find_from(bool from_edge, const RecordPredicate* cond
 
 core::Status Cursor::top() {
   INV_RETURN_IF_ERROR(leave_row());
-  INV_ASSIGN_OR_RETURN(const bool placed, edge_from_answered_rows(true));
+  INV_ASSIGN_OR_RETURN(const bool placed, edge_from_rows(true));
   if (!placed) {
     INV_ASSIGN_OR_RETURN(const bool found, find_from(true, nullptr, true));
     (void)found;
@@ -293,7 +293,7 @@ core::Status Cursor::bottom() {
   if (append_high_ == 0) {
     INV_RETURN_IF_ERROR(table_->refresh());
   }
-  INV_ASSIGN_OR_RETURN(const bool placed, edge_from_answered_rows(false));
+  INV_ASSIGN_OR_RETURN(const bool placed, edge_from_rows(false));
   if (!placed) {
     INV_ASSIGN_OR_RETURN(const bool found, find_from(true, nullptr, false));
     (void)found;

@@ -15,25 +15,29 @@ namespace qtui {
 
 // ------------------------------------------------------------------- GridTableModel
 
+namespace {
+
+// Rows asked for when a grid is first shown or fetches more: a few screens.
+constexpr int kFetchRows = 64;
+
+}  // namespace
+
 void GridTableModel::set_grid(ui::Grid* grid) {
   beginResetModel();
   grid_ = grid;
-  rows_ = grid == nullptr ? 0 : grid->row_count();
+  const ui::KnownRows known = grid == nullptr ? ui::KnownRows{} : grid->known_rows(kFetchRows);
+  rows_ = known.rows;
+  all_rows_ = known.all;
   columns_ = grid == nullptr ? 0 : grid->column_count();
   numeric_.assign(static_cast<size_t>(columns_), false);
   endResetModel();
 }
 
-void GridTableModel::refresh() {
-  if (grid_ == nullptr) return;
-  const int rows = grid_->row_count();
-  const int columns = grid_->column_count();
-  if (columns != columns_) {
-    beginResetModel();
-    rows_ = rows;
-    columns_ = columns;
-    endResetModel();
-  } else if (rows > rows_) {
+void GridTableModel::take_rows(int at_least) {
+  const ui::KnownRows known = grid_->known_rows(at_least);
+  const int rows = known.rows;
+  all_rows_ = known.all;
+  if (rows > rows_) {
     beginInsertRows(QModelIndex(), rows_, rows - 1);
     rows_ = rows;
     endInsertRows();
@@ -41,6 +45,22 @@ void GridTableModel::refresh() {
     beginRemoveRows(QModelIndex(), rows, rows_ - 1);
     rows_ = rows;
     endRemoveRows();
+  }
+}
+
+void GridTableModel::refresh() {
+  if (grid_ == nullptr) return;
+  const int columns = grid_->column_count();
+  const int wanted = std::max({rows_, kFetchRows, grid_->active_row()});
+  if (columns != columns_) {
+    beginResetModel();
+    const ui::KnownRows known = grid_->known_rows(wanted);
+    rows_ = known.rows;
+    all_rows_ = known.all;
+    columns_ = columns;
+    endResetModel();
+  } else {
+    take_rows(wanted);
   }
   numeric_.assign(static_cast<size_t>(columns_), false);
   for (int c = 0; c < columns_; ++c) {
@@ -58,6 +78,15 @@ void GridTableModel::refresh() {
 
 int GridTableModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : rows_;
+}
+
+bool GridTableModel::canFetchMore(const QModelIndex& parent) const {
+  return !parent.isValid() && grid_ != nullptr && !all_rows_;
+}
+
+void GridTableModel::fetchMore(const QModelIndex& parent) {
+  if (!canFetchMore(parent)) return;
+  take_rows(rows_ + kFetchRows);
 }
 
 int GridTableModel::columnCount(const QModelIndex& parent) const {

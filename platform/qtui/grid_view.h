@@ -5,8 +5,11 @@
 // opens and scrolls reading only the rows on screen. Rows are numbered as the row
 // source numbers them (view row r is row r + 1); logical columns are the grid's
 // columns in creation order, and the header shows them in the grid's display order
-// and widths. The row count is read once per redraw of the form. Cells show their
-// model text without the field's padding (the cell being edited keeps every position).
+// and widths. The model holds the rows the row source has found (Grid::known_rows):
+// at each redraw those already shown, a first screenful and the active row; the view
+// fetches more as it scrolls to the last of them (canFetchMore/fetchMore), so a long
+// filtered view is never counted to be shown. Cells show their model text without the
+// field's padding (the cell being edited keeps every position).
 //
 // GridView hands clicks, double clicks and right clicks on cells to the Grid
 // (click_cell and the rest, with the display position of the column), and the user's
@@ -38,6 +41,8 @@ class GridTableModel final : public QAbstractTableModel {
   void refresh();
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  bool canFetchMore(const QModelIndex& parent) const override;
+  void fetchMore(const QModelIndex& parent) override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
@@ -46,7 +51,11 @@ class GridTableModel final : public QAbstractTableModel {
  private:
   ui::Grid* grid_ = nullptr;
   core::CodePage cp_;
+  // Takes the rows found after asking for `at_least`, inserting or removing rows.
+  void take_rows(int at_least);
+
   int rows_ = 0;
+  bool all_rows_ = true;  // rows_ are every row of the source
   int columns_ = 0;
   std::vector<bool> numeric_;  // per logical column: right-aligned
 };

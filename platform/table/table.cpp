@@ -303,8 +303,13 @@ core::Status Table::check_recno(uint32_t recno) {
 }
 
 core::Status Table::read_records(uint32_t first, uint32_t n, char* out) {
-  return read_exact(*file_, record_offset(first), out, static_cast<size_t>(n) * record_length_,
-                    "record " + std::to_string(first + n - 1));
+  const size_t want = static_cast<size_t>(n) * record_length_;
+  INV_ASSIGN_OR_RETURN(const size_t got, file_->read(record_offset(first), out, want));
+  if (got != want) {  // the message only when it is needed: records are read one by one
+    return read_exact(*file_, record_offset(first), out, want,
+                      "record " + std::to_string(first + n - 1));
+  }
+  return core::Status::Ok();
 }
 
 core::Status Table::read_record(uint32_t recno, std::string& out) {

@@ -8,7 +8,8 @@
 //
 // A RowSource is one view seen as rows (a grid's record source, a browse window's table,
 // a drop-down list's rows): rows numbered 1..row_count() in the view's current order and
-// filter, and a current row that follows the view's record pointer.
+// filter, and a current row that follows the view's record pointer. A grid asks only
+// for the rows it shows (known_rows()), and counts them all only to go to the end.
 #pragma once
 
 #include <string_view>
@@ -27,12 +28,26 @@ struct FieldInfo {
   int decimals = 0;
 };
 
+// The rows a row source has found so far: `rows` of them, every row when `all`.
+struct KnownRows {
+  int rows = 0;
+  bool all = true;
+};
+
 class RowSource {
  public:
   virtual ~RowSource() = default;
 
-  // Rows visible in the view's current order and filter.
+  // Rows visible in the view's current order and filter (a view that finds its rows
+  // as they are asked for counts them all).
   virtual int row_count() = 0;
+  // The rows found so far after finding at least `at_least` when there are that many,
+  // so that a long view shows its first rows without counting the rest: rows 1..rows
+  // exist, and there are no more when `all`. Default: every row (row_count()).
+  virtual KnownRows known_rows(int at_least) {
+    (void)at_least;
+    return {row_count(), true};
+  }
   // The current row, 1..row_count(); 0 when no row is current (before the first or
   // past the last).
   virtual int current_row() = 0;

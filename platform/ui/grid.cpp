@@ -142,6 +142,12 @@ void Grid::renumber() {
 
 int Grid::row_count() const { return rows_ != nullptr ? rows_->row_count() : 0; }
 
+KnownRows Grid::known_rows(int at_least) const {
+  return rows_ != nullptr ? rows_->known_rows(at_least) : KnownRows{};
+}
+
+bool Grid::has_row(int row) const { return row >= 1 && known_rows(row).rows >= row; }
+
 int Grid::active_row() const { return rows_ != nullptr ? rows_->current_row() : 0; }
 
 std::string Grid::active_binding() const {
@@ -236,7 +242,7 @@ void Grid::cancel_cell() {
 
 bool Grid::move_to(int row, int column_position) {
   if (rows_ == nullptr) return false;
-  if (row < 1 || row > row_count()) return false;
+  if (!has_row(row)) return false;
   column_position = std::clamp(column_position, 1, std::max(1, column_count()));
   if (!store_cell()) return false;
   const int previous_row = active_row();
@@ -270,14 +276,13 @@ void Grid::right_click_cell(int row, int column_position) {
 void Grid::handle_key(KeyEvent& ev) {
   const Key& k = ev.key;
   const int row = active_row();
-  const int rows = row_count();
   const int col = active_column_;
   const int cols = column_count();
 
   auto next_column = [&]() {
     if (col < cols) {
       move_to(row, col + 1);
-    } else if (row < rows) {
+    } else if (has_row(row + 1)) {
       move_to(row + 1, 1);
     } else {
       store_cell();
@@ -331,9 +336,15 @@ void Grid::handle_key(KeyEvent& ev) {
       form().focus_next();
       return;
     }
-    if (k.code() == KeyCode::kHome || k.code() == KeyCode::kEnd) {
+    if (k.code() == KeyCode::kHome) {
       ev.handled = true;
-      if (rows > 0) move_to(k.code() == KeyCode::kHome ? 1 : rows, col);
+      if (has_row(1)) move_to(1, col);
+      return;
+    }
+    if (k.code() == KeyCode::kEnd) {
+      ev.handled = true;
+      const int rows = row_count();
+      if (rows > 0) move_to(rows, col);
       return;
     }
     return;
@@ -361,17 +372,19 @@ void Grid::handle_key(KeyEvent& ev) {
       ev.handled = true;
       return;
     case KeyCode::kDown:
-      if (row < rows) move_to(row == 0 ? 1 : row + 1, col);
+      if (has_row(row + 1)) move_to(row + 1, col);
       ev.handled = true;
       return;
     case KeyCode::kPageUp:
-      if (rows > 0) move_to(std::max(1, row - page_rows_), col);
+      if (has_row(1)) move_to(std::max(1, row - page_rows_), col);
       ev.handled = true;
       return;
-    case KeyCode::kPageDown:
-      if (rows > 0) move_to(std::min(rows, row + page_rows_), col);
+    case KeyCode::kPageDown: {
+      const KnownRows known = known_rows(row + page_rows_);
+      if (known.rows > 0) move_to(std::min(known.rows, row + page_rows_), col);
       ev.handled = true;
       return;
+    }
     case KeyCode::kLeft:
       if (col > 1) move_to(row, col - 1);
       ev.handled = true;

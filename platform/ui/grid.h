@@ -14,9 +14,14 @@
 //
 // Keys: Up/Down/PgUp/PgDn move rows; Left/Right (when not editing), Tab, BackTab and
 // Enter move columns (wrapping to the next/previous row); Home/End the first/last
-// column; Ctrl+Tab leaves the grid; Ctrl+N appends a row and Ctrl+T marks or unmarks the
-// current row for deletion where allowed. After every move of the active row or column
-// on_row_col_change runs with the previous row and column.
+// column; Ctrl+Home/Ctrl+End the first/last row; Ctrl+Tab leaves the grid; Ctrl+N
+// appends a row and Ctrl+T marks or unmarks the current row for deletion where allowed.
+// After every move of the active row or column on_row_col_change runs with the
+// previous row and column.
+//
+// The grid asks its row source only for the rows it reaches (RowSource::known_rows):
+// a move down finds the rows up to its target, so a long view opens and scrolls
+// without being counted; Ctrl+End counts every row.
 #pragma once
 
 #include <functional>
@@ -123,7 +128,12 @@ class Grid : public Control {
   int page_rows() const { return page_rows_; }
   void set_page_rows(int n) { page_rows_ = n < 1 ? 1 : n; }
 
+  // Every row (counted when the row source finds its rows as they are asked for).
   int row_count() const;
+  // The rows found so far, at least `at_least` when there are that many.
+  KnownRows known_rows(int at_least) const;
+  // Whether row `row` exists; finds the rows up to it only.
+  bool has_row(int row) const;
   int active_row() const;
   int active_column() const { return active_column_; }
   Column* active_column_object() const { return column_at(active_column_); }

@@ -66,13 +66,41 @@ class TagRangeTest : public ::testing::Test {
     ASSERT_TRUE(ok(view_->append(added)));
   }
 
+  // The rows found one at a time, as a grid scrolling down finds them.
+  std::vector<uint32_t> lazy_rows(const std::string& where) {
+    std::vector<uint32_t> out;
+    for (size_t r = 1;; ++r) {
+      auto known = view_->known_rows(r);
+      EXPECT_TRUE(ok(known)) << where;
+      if (!known.ok() || known->rows < r) {
+        EXPECT_TRUE(!known.ok() || known->all) << where << ": fewer rows, yet not all";
+        break;
+      }
+      out.push_back(*view_->row_recno(r));
+    }
+    return out;
+  }
+
   std::vector<uint32_t> rows(const std::string& order, const std::string& filter) {
     EXPECT_TRUE(ok(view_->set_order(order))) << order;
     EXPECT_TRUE(ok(view_->set_filter(filter))) << filter;
+    const std::string where = order + ": " + filter;
+    const std::vector<uint32_t> lazy = lazy_rows(where);
+    view_->drop_rows();
     std::vector<uint32_t> out;
     auto n = view_->row_count();
     EXPECT_TRUE(ok(n)) << filter;
     for (size_t r = 1; n.ok() && r <= *n; ++r) out.push_back(*view_->row_recno(r));
+    EXPECT_EQ(lazy, out) << where;
+    // A record's row is found from scratch, also past rows already found.
+    for (const size_t row : {out.size(), out.size() / 2 + 1}) {
+      if (row == 0) continue;
+      view_->drop_rows();
+      EXPECT_TRUE(ok(view_->go_to(out[row - 1])));
+      auto at = view_->current_row();
+      EXPECT_TRUE(ok(at));
+      EXPECT_EQ(at.ok() ? *at : 0, row) << where;
+    }
     // top() and bottom() land on the first and the last row.
     EXPECT_TRUE(ok(view_->top()));
     EXPECT_EQ(view_->recno(), out.empty() ? 0 : out.front()) << order << ": " << filter;
@@ -120,6 +148,42 @@ TEST_F(TagRangeTest, RecordsOutsideTheRangeAreNeverTested) {
     auto n = view_->row_count();
     ASSERT_TRUE(ok(n)) << order;
     EXPECT_GT(*n, 0u);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TagRangeTest, TheFirstRowsAreFoundWithoutTestingTheRest) {
+  // Each filter fails on records that come late in the view's order (n = 45 near the
+  // end of NT, record 299 inside DK's range, record 290 in record order): the first
+  // rows are found without meeting them, the whole count meets them.
+  struct Case {
+    const char* order;
+    const char* filter;
+  };
+  const Case cases[] = {
+      {"NT", "n >= 10 .AND. n <= 45 .AND. 100 / (n - 45) > -1000"},
+      {"NT", "100 / (n - 45) > -1000"},
+      {"DK", "d >= {^2024-01-01} .AND. 100 / (RECNO() - 299) > -1000"},
+      {"", "100 / (RECNO() - 290) > -1000"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(ok(view_->set_order(c.order)));
+    ASSERT_TRUE(ok(view_->set_filter(c.filter)));
+    ASSERT_TRUE(ok(view_->top())) << c.order << ": " << c.filter;
+    auto known = view_->known_rows(3);
+    ASSERT_TRUE(ok(known)) << c.order << ": " << c.filter;
+    EXPECT_GE(known->rows, 3u);
+    EXPECT_FALSE(known->all);
+    auto first = view_->row_recno(1);
+    ASSERT_TRUE(ok(first));
+    EXPECT_EQ(view_->recno(), *first);
+    auto row = view_->current_row();
+    ASSERT_TRUE(ok(row));
+    EXPECT_EQ(*row, 1u);
+    EXPECT_FALSE(view_->row_count().ok()) << c.order << ": counting meets the failing record";
   }
 }
 

@@ -12,6 +12,7 @@
 #include "platform/ui/browse.h"
 #include "platform/ui/grid.h"
 #include "tests/platform/qtui/qt_fixture.h"
+#include "tests/support/found_rows.h"
 
 namespace qtui_test {
 namespace {
@@ -109,6 +110,43 @@ TEST_F(GridTest, AGridOverAHundredThousandRowsReadsOnlyTheRowsItShows) {
   EXPECT_GE(*rows.read.begin(), 100000 - static_cast<int>(shown));
   EXPECT_TRUE(view.selectionModel()->isRowSelected(99999, QModelIndex()))
       << "the active row is highlighted";
+}
+
+TEST_F(GridTest, AGridOverRowsFoundAsAskedForFetchesMoreAsItScrollsAndCountsForCtrlEnd) {
+  BigRows all(100000);
+  testing_support::FoundRows rows(all);
+  ui::Form form(*rt_, "brsrsal", data_);
+  ui::Grid& grid = add_grid(form, rows);
+  host_->show(form);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window(form)));
+  qtui::GridView& view = grid_view(grid);
+  grab(view);
+  const int first = view.model()->rowCount();
+  EXPECT_GE(first, view.visible_rows());
+  EXPECT_LT(first, 1000);
+  EXPECT_EQ(rows.found, first);
+
+  // Scrolling to the end of the rows found fetches more, a few screens at a time.
+  for (int i = 0; i < 3; ++i) {
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    grab(view);
+  }
+  EXPECT_GT(view.model()->rowCount(), first);
+  EXPECT_LT(view.model()->rowCount(), 1000);
+  EXPECT_FALSE(rows.counted);
+
+  // Paging down past them finds the rows it reaches; Ctrl+End counts every row.
+  for (int i = 0; i < 30; ++i) QTest::keyClick(&view, Qt::Key_PageDown);
+  grab(view);
+  EXPECT_EQ(grid.active_row(), 1 + 30 * grid.page_rows());
+  EXPECT_GE(view.model()->rowCount(), grid.active_row());
+  EXPECT_FALSE(rows.counted);
+  QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+  grab(view);
+  EXPECT_TRUE(rows.counted);
+  EXPECT_EQ(grid.active_row(), 100000);
+  EXPECT_EQ(view.model()->rowCount(), 100000);
+  EXPECT_TRUE(view.selectionModel()->isRowSelected(99999, QModelIndex()));
 }
 
 TEST_F(GridTest, CellClicksAreTheGridsClicksWithRowAndColumn) {

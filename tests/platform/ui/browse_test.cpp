@@ -5,6 +5,7 @@
 
 #include "platform/ui/browse.h"
 #include "tests/platform/ui/ui_fixture.h"
+#include "tests/support/found_rows.h"
 
 namespace ui_test {
 namespace {
@@ -230,6 +231,67 @@ TEST_F(BrowseTest, KeyBoundDuringTheBrowseOpensANestedBrowseAndBindingsComeBack)
   EXPECT_EQ(views, 1);
   EXPECT_EQ(view.get(1, "comments")->as_text(), "seent     ");
   for (const Key& k : history) EXPECT_FALSE(keys.bound(k)) << k.name();
+}
+
+}  // namespace
+}  // namespace ui_test
+
+namespace ui_test {
+namespace {
+
+TEST_F(BrowseTest, RowsFoundAsAskedForAreCountedOnlyToGoToTheEnd) {
+  // Each step: the keys, then the active row, how far the rows were found at most, and
+  // whether they were all counted.
+  struct Step {
+    const char* keys;
+    int row;
+    int found_at_most;
+    bool counted;
+  };
+  struct Case {
+    int rows;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {95,
+       {{"{DNARROW}", 2, 2, false},
+        {"{PGDN}{PGDN}{PGDN}", 32, 32, false},
+        {"{PGUP}{UPARROW}", 21, 32, false},
+        {"{CTRL+END}", 95, 95, true},
+        {"{DNARROW}{PGDN}", 95, 95, true},
+        {"{CTRL+HOME}", 1, 95, true}}},
+      // Fewer rows than a page: moves stop at the last row without counting.
+      {12,
+       {{"{PGDN}{PGDN}", 12, 12, false},
+        {"{DNARROW}", 12, 12, false},
+        {"{TAB}{TAB}", 12, 12, false}}},
+  };
+  for (const Case& c : cases) {
+    ui::MemoryTable& all =
+        data_->add_table("lines" + std::to_string(c.rows), {{"tagnum", chars(8)}});
+    for (int r = 1; r <= c.rows; ++r) {
+      ASSERT_TRUE(all.add_row({{"tagnum", text("ROW" + std::to_string(r))}}).ok());
+    }
+    ASSERT_TRUE(all.go_to(1).ok());
+    testing_support::FoundRows lazy(all);
+    ui::Grid* grid = nullptr;
+    Script script;
+    script.then([&](ui::Form& f) { grid = f.find_as<ui::Grid>("grid"); });
+    for (const Step& step : c.steps) {
+      script.type(step.keys).then([&, step](ui::Form&) {
+        EXPECT_EQ(grid->active_row(), step.row) << c.rows << " rows, " << step.keys;
+        EXPECT_LE(lazy.found, step.found_at_most) << c.rows << " rows, " << step.keys;
+        EXPECT_EQ(lazy.counted, step.counted) << c.rows << " rows, " << step.keys;
+      });
+    }
+    script.press("ESC");
+    host_.when_opens("lazy", script);
+    ui::BrowseOptions s;
+    s.name = "lazy";
+    s.allow_edit = false;
+    s.columns.emplace_back("tagnum", "Item");
+    rt_.handle_input([&] { ui::browse(rt_, lazy, std::move(s)); });
+  }
 }
 
 }  // namespace

@@ -8,46 +8,15 @@
 //   exit                  -> ok               the forms closed, the process ends
 // Anything the headless host records as a failure (an unscripted message) is replied
 // as an error.
-#include <iostream>
-#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
-#include <vector>
 
-#include "app/libs/program.h"
-#include "platform/core/env.h"
-#include "platform/ui/headless_host.h"
-#include "platform/ui/runtime.h"
+#include "tests/app/peer_run.h"
 
 namespace {
 
-struct Run {
-  explicit Run(const std::string& folder)
-      : host([this](const std::string& m) { failures.push_back(m); }),
-        runtime(host),
-        program(runtime, options(folder)) {}
-
-  static libs::StartOptions options(const std::string& folder) {
-    libs::StartOptions o;
-    o.env = core::posix_env();
-    o.folder = folder;
-    o.workstation = "PEERSTATION";
-    o.temp_folder = folder + "/";
-    return o;
-  }
-
-  std::string failed() {
-    std::string out;
-    for (const std::string& f : failures) out += (out.empty() ? "" : "; ") + f;
-    failures.clear();
-    return out.empty() ? "ok" : "error " + out;
-  }
-
-  std::vector<std::string> failures;
-  ui::HeadlessHost host;
-  ui::Runtime runtime;
-  libs::Program program;
-};
+using peer_testing::Run;
 
 const char* const kForms[] = {"forms/rsal", "forms/rrcp"};
 
@@ -72,34 +41,19 @@ std::string lines(Run& run, const std::string& form, const std::string& item,
 }  // namespace
 
 int main() {
-  std::unique_ptr<Run> run;
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    std::istringstream words(line);
-    std::string command;
-    words >> command;
-    std::string reply = "ok";
-    if (command == "open") {
-      std::string folder;
-      words >> folder;
-      run = std::make_unique<Run>(folder);
-      if (!run->program.restore_configuration()) reply = "error the configuration";
-    } else if ((command == "usage" || command == "receipt") && run) {
-      std::string item;
-      std::string qty;
-      int count = 0;
-      words >> item >> qty >> count;
-      reply = lines(*run, command == "usage" ? kForms[0] : kForms[1], item, qty, count);
-    } else if (command == "exit") {
-      for (const char* form : kForms) {
-        if (run && run->runtime.find_form(form) != nullptr) run->host.form(form).click("cmdexit");
-      }
-      std::cout << "ok" << std::endl;
-      return 0;
-    } else {
-      reply = "error unknown command: " + line;
-    }
-    std::cout << reply << std::endl;
-  }
-  return 0;
+  return peer_testing::serve(
+      [](Run& run, const std::string& command,
+         std::istringstream& words) -> std::optional<std::string> {
+        if (command != "usage" && command != "receipt") return std::nullopt;
+        std::string item;
+        std::string qty;
+        int count = 0;
+        words >> item >> qty >> count;
+        return lines(run, command == "usage" ? kForms[0] : kForms[1], item, qty, count);
+      },
+      [](Run& run) {
+        for (const char* form : kForms) {
+          if (run.runtime.find_form(form) != nullptr) run.host.form(form).click("cmdexit");
+        }
+      });
 }
