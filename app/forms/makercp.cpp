@@ -9,6 +9,8 @@
 #include "app/libs/grid_memory.h"
 #include "app/libs/layout.h"
 #include "app/libs/messages.h"
+#include "app/libs/receipts.h"
+#include "app/libs/trans_frame.h"
 #include "platform/bind/session_binding.h"
 #include "platform/core/decimal.h"
 #include "platform/data/direct_write.h"
@@ -25,7 +27,6 @@ constexpr size_t kItemWidth = 18;
 constexpr size_t kLocWidth = 10;
 constexpr std::string_view kNoStock = "NO STOCK";
 constexpr std::string_view kEntryColumn = "newqty";
-constexpr std::string_view kOutstanding = "rcvqty - totrcvd > 0";
 
 const libs::GridMemory kGridMemory = {"HVLJG1R.MEM", "JRGRID1O", "JRGRID1W"};
 
@@ -177,7 +178,7 @@ bool makercp::load() {
     }
   }
   data::Cursor& rord = *session().find("rord");
-  if (const core::Status st = rord.set_filter(kOutstanding); !st.ok()) {
+  if (const core::Status st = rord.set_filter(libs::kOutstanding); !st.ok()) {
     runtime().report_failure(name(), st);
     return false;
   }
@@ -197,6 +198,9 @@ void makercp::activate() {
 }
 
 void makercp::deactivate() {
+  // The layout restored on the way back redraws the grid: a quantity being typed is
+  // stored now.
+  (void)grid().store_cell();
   grid1save();
   rptform::deactivate();
 }
@@ -267,12 +271,9 @@ void makercp::sort_by(std::string_view tag) {
 void makercp::cancel_procedure() {
   grid1save();
   data::Cursor& rord = *session().find("rord");
-  std::vector<uint32_t> listed;
-  for (core::Status st = rord.top(); st.ok() && rord.on_record(); st = rord.skip(1)) {
-    listed.push_back(rord.recno());
-  }
+  const core::Result<std::vector<uint32_t>> listed = listed_lines();
   const std::optional<size_t> newqty = rord.field_index("newqty");
-  for (const uint32_t recno : listed) {
+  for (const uint32_t recno : listed.ok() ? *listed : std::vector<uint32_t>{}) {
     const core::Status st = data::update_locked(
         rord.table(), recno,
         [&](std::string_view record) -> core::Result<std::vector<table::FieldValue>> {
@@ -289,6 +290,9 @@ void makercp::cancel_procedure() {
       break;
     }
   }
+  if (!listed.ok()) {
+    bind::HostCommitUi(runtime()).show_failure(libs::posting_failure_text(listed.status()));
+  }
   libs::transient(runtime(), std::string(kReceiptsNotCreated));
   release();
 }
@@ -303,18 +307,23 @@ void makercp::create_receipts() {
 
 // --- the run ---------------------------------------------------------------------------
 
-core::Status makercp::makercps() {
+core::Result<std::vector<uint32_t>> makercp::listed_lines() {
   INV_ASSIGN_OR_RETURN(data::Cursor * rord, session().cursor("rord"));
-  // The lines listed now, in the grid's order: a line its credit takes out of the list
-  // does not move the visit.
   std::vector<uint32_t> listed;
   INV_RETURN_IF_ERROR(rord->top());
   while (rord->on_record()) {
     listed.push_back(rord->recno());
     INV_RETURN_IF_ERROR(rord->skip(1));
   }
+  return listed;
+}
+
+core::Status makercp::makercps() {
+  // The lines listed now: a line its credit takes out of the list does not move the
+  // visit.
+  INV_ASSIGN_OR_RETURN(const std::vector<uint32_t> listed, listed_lines());
   for (const uint32_t recno : listed) INV_RETURN_IF_ERROR(receive(recno));
-  (void)rord->top();
+  (void)session().find("rord")->top();
   refresh();
   return core::Status::Ok();
 }
@@ -438,7 +447,7 @@ core::Status makercp::updraw1(std::string_view bytes, const core::Decimal& qty, 
       values.push_back({f, std::move(v)});
     }
     INV_ASSIGN_OR_RETURN(done.master_added, session().append_now("raw", values));
-    runtime().nowait_message(std::string(kItemAdded));
+    runtime().nowait_message(std::string(libs::kAddedToInventory));
     return core::Status::Ok();
   }();
   if (take_header) (void)t.unlock_header();

@@ -47,7 +47,6 @@ namespace forms {
 inline constexpr std::string_view kReceiptsCreated = "Receipt records were created";
 inline constexpr std::string_view kNotAllReceived = "Not all receipt records were created";
 inline constexpr std::string_view kReceiptsNotCreated = "Receipts were not created";
-inline constexpr std::string_view kItemAdded = "Item was added to Inventory";
 
 class makercp : public libs::rptform {
  public:
@@ -89,6 +88,8 @@ class makercp : public libs::rptform {
   };
 
   ui::Grid& grid() const { return *grid_; }
+  // The record numbers of the order lines listed, in the grid's order.
+  core::Result<std::vector<uint32_t>> listed_lines();
   core::Date receipt_date() const;
   // One order line, record `recno` of rord, under its lock.
   core::Status receive(uint32_t recno);

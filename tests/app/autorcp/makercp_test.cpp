@@ -3,12 +3,14 @@
 // entry column, sort buttons and pop-ups; the closing messages.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "app/forms/makercp.h"
+#include "app/libs/trans_frame.h"
 #include "platform/data/commit_ui.h"
 #include "platform/ui/grid.h"
 #include "tests/app/autorcp/autorcp_fixture.h"
@@ -194,7 +196,7 @@ TEST_F(MakercpTest, AnItemNotInTheMasterIsAdded) {
                    "01-200", "Y"}}));
   const std::vector<std::string> texts = app_.host().message_texts();
   ASSERT_EQ(texts.size(), 2u);
-  EXPECT_EQ(texts[0], forms::kItemAdded);
+  EXPECT_EQ(texts[0], libs::kAddedToInventory);
   EXPECT_EQ(app_.host().messages()[0].kind, ui::HeadlessHost::Message::Kind::kNoWait);
   EXPECT_EQ(texts[1], forms::kReceiptsCreated);
 }
@@ -247,25 +249,32 @@ TEST_F(MakercpTest, TheActiveCellStaysInTheEntryColumn) {
   f.click("cmdcancel");
 }
 
-// A quantity still in its cell when the button is clicked, or when F10 is pressed on
-// it, is the one received.
-class StillTypedTest : public MakercpTest, public ::testing::WithParamInterface<bool> {};
+// A quantity still in its cell when the button is clicked, when F10 is pressed on it
+// or when another window is brought up and the form comes back, is the one received.
+class StillTypedTest : public MakercpTest, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(StillTypedTest, IsReceived) {
-  const bool f10 = GetParam();
+  app_.runtime().register_form("forms/other", [](ui::Runtime& rt) {
+    return std::make_unique<ui::Form>(rt, "forms/other");
+  });
   item("BOLT", "MAIN");
   order("BOLT", "MAIN", "5", "0", "0");
   ui::FormDriver f = open();
   f.click_cell("grid1", 1, 1);
   f.type("4");
-  if (f10) f.press("F10");
+  if (GetParam() == "FTen") f.press("F10");
+  if (GetParam() == "AnotherWindow") {
+    ASSERT_TRUE(app_.host().open("forms/other").ok());
+    app_.runtime().bring_to_front(form());
+  }
   f.click("cmdcreate");
   EXPECT_EQ(table("rrcp", {"tagnum", "rcvqty"}), (Rows{{"BOLT", "4"}}));
   EXPECT_EQ(table("rord", {"totrcvd", "newqty"}), (Rows{{"4", "0"}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, StillTypedTest, ::testing::Values(false, true),
-                         [](const auto& tp) { return tp.param ? "AfterFTen" : "ButtonOnly"; });
+INSTANTIATE_TEST_SUITE_P(Ways, StillTypedTest,
+                         ::testing::Values("ButtonOnly", "FTen", "AnotherWindow"),
+                         [](const auto& tp) { return tp.param; });
 
 TEST_F(MakercpTest, SortButtonsOrderTheGrid) {
   order("NUT", "MAIN", "1", "0", "0",

@@ -188,3 +188,38 @@ TEST_F(TagRangeTest, TheFirstRowsAreFoundWithoutTestingTheRest) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TagRangeTest, RowsFoundLaterSeeAnotherWorkstationsChange) {
+  // The first rows are found, another workstation changes a record the order meets
+  // later (its neighbours were read with the first rows), then more rows are found:
+  // they see the change.
+  ASSERT_TRUE(ok(view_->set_order("NT")));
+  ASSERT_TRUE(ok(view_->set_filter("k = 'A'")));
+  auto n = view_->row_count();
+  ASSERT_TRUE(ok(n));
+  ASSERT_GE(*n, 5u);
+  std::vector<uint32_t> all;
+  for (size_t r = 1; r <= *n; ++r) all.push_back(*view_->row_recno(r));
+  const uint32_t fourth = all[3];
+  ASSERT_LE(fourth, 300u) << "a record on disk, not the pending append";
+
+  view_->drop_rows();
+  ASSERT_TRUE(ok(view_->top()));
+  auto known = view_->known_rows(2);
+  ASSERT_TRUE(ok(known));
+  ASSERT_FALSE(known->all);
+  table::Catalog other(env_);  // another workstation
+  auto t = other.open("/t.dbf");
+  ASSERT_TRUE(ok(t));
+  ASSERT_TRUE(ok((*t)->replace(fourth, 0, text("B"))));
+
+  known = view_->known_rows(4);
+  ASSERT_TRUE(ok(known));
+  ASSERT_GE(known->rows, 4u);
+  EXPECT_EQ(*view_->row_recno(3), all[2]);
+  EXPECT_EQ(*view_->row_recno(4), all[4]);
+}
+
+}  // namespace
