@@ -17,8 +17,8 @@ namespace {
 constexpr const char* kItemField = "rrcp.tagnum";
 
 // Receipt line fields taken from the order line's field of the same name, in order.
-const char* const kCopied[] = {"tagnum", "loc",      "cost", "supnum", "units",
-                               "desc",   "supname",  "phone", "loc2",  "catagory"};
+const char* const kCopied[] = {"tagnum", "loc",     "cost",  "supnum", "units",
+                               "desc",   "supname", "phone", "loc2",   "catagory"};
 const char* const kCopiedAfterQuantity[] = {"type", "req", "accntreq", "code"};
 
 // The list of both pickers; they differ only in their declarations.
@@ -60,9 +60,9 @@ libs::PickerButton sort_by(std::string name, std::string caption, std::string ta
 
 libs::PickerDecl order_list::declaration(bool requisition_first) {
   std::vector<libs::PickerColumn> columns = {
-      {"tagnum", "Item", 75},   {"loc", "Location", 50}, {"desc", "Description", 100},
-      {"rcvdate", "Date", 50},  {"supname", "Vendor", 100}, {"rcvqty", "Qty ", 50},
-      {"cost", "Cost", 50},     {"units", "Units", 50},  {"type", "Type", 50},
+      {"tagnum", "Item", 75},    {"loc", "Location", 50},    {"desc", "Description", 100},
+      {"rcvdate", "Date", 50},   {"supname", "Vendor", 100}, {"rcvqty", "Qty ", 50},
+      {"cost", "Cost", 50},      {"units", "Units", 50},     {"type", "Type", 50},
       {"req", "Garage Req.", 75}};
   if (requisition_first) columns = libs::lead_with(std::move(columns), "req");
   return {.caption = "Select Order",
@@ -116,8 +116,8 @@ core::Status fill_receipt(data::Session& session, data::Cursor& order) {
   INV_ASSIGN_OR_RETURN(const core::Value ordered, order.get("rcvqty"));
   INV_ASSIGN_OR_RETURN(const core::Value received, order.get("totrcvd"));
   INV_ASSIGN_OR_RETURN(const core::Value typed, session.get("rrcp.rcvqty"));
-  const core::Decimal qty = libs::value_number(ordered) - libs::value_number(received) +
-                            libs::value_number(typed);
+  const core::Decimal qty =
+      libs::value_number(ordered) - libs::value_number(received) + libs::value_number(typed);
   INV_RETURN_IF_ERROR(session.replace("rrcp.rcvqty", core::Value::number(qty)));
   for (const char* f : kCopiedAfterQuantity) INV_RETURN_IF_ERROR(copy(f));
   return core::Status::Ok();

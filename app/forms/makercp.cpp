@@ -209,8 +209,6 @@ void makercp::popup(int request) {
   if (request != 1) return;
   ui::Control* focus = focused();
   if (focus != nullptr && focus->kind() == ui::ControlKind::kCommandButton) return;
-  // The redraw after the pop-up reloads the grid: a quantity being typed is stored first.
-  if (focus == grid_ && !grid().store_cell()) return;
   request_popup("temp/hvljpop");
 }
 

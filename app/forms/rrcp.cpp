@@ -33,16 +33,18 @@ const char* const kReqStatus =
 // Page1: what was received and from whom on the left, the paperwork and the sign
 // attributes on the right.
 const libs::LayoutSpec kLayout = {
-    .top = 16,
+    .top = 84,  // below the pages' tabs (the page frame stands at 40)
     .row_height = 24,
     .pitch = 27,
     .columns = {{16, 130, 150}, {500, 140, 644}},
     .field_width = 120,
+    .tab_by_column = true,
 };
 
 libs::ControlDecl box(std::string name, std::string caption, int width, int column = 0,
                       Place place = Place::kNewRow) {
-  libs::ControlDecl d = libs::line_box("rrcp", std::move(name), std::move(caption), width, column, place);
+  libs::ControlDecl d =
+      libs::line_box("rrcp", std::move(name), std::move(caption), width, column, place);
   d.page = kPage1;
   return d;
 }
@@ -56,21 +58,34 @@ std::vector<libs::ControlDecl> controls() {
   libs::ControlDecl on_hand = libs::shown_box("qtyhand1", "Qty On Hand:", 110);
   on_hand.page = kPage1;
   on_hand.mask = "9,999,999.999";
-  libs::ControlDecl heading = {.kind = Ctl::kLabel, .name = "lblsign",
-                               .caption = "SIGN INVENTORY", .width = 200, .page = kPage1,
-                               .column = 1, .place = Place::kSameRow};
-  libs::ControlDecl vehicle = {.kind = Ctl::kLabel, .name = "lblvehicle",
-                               .caption = "Vehicle-non stock:", .width = 130, .page = kPage1,
+  libs::ControlDecl heading = {.kind = Ctl::kLabel,
+                               .name = "lblsign",
+                               .caption = "SIGN INVENTORY",
+                               .width = 200,
+                               .page = kPage1,
+                               .column = 1,
+                               .place = Place::kSameRow};
+  libs::ControlDecl vehicle = {.kind = Ctl::kLabel,
+                               .name = "lblvehicle",
+                               .caption = "Vehicle-non stock:",
+                               .width = 130,
+                               .page = kPage1,
                                .place = Place::kBeside};
   const auto shown_on_pdf = [](std::string name, std::string caption, std::string binding,
                                int width) {
-    return on_pdf({.name = std::move(name), .caption = std::move(caption),
-                   .binding = std::move(binding), .width = width, .read_only = true,
+    return on_pdf({.name = std::move(name),
+                   .caption = std::move(caption),
+                   .binding = std::move(binding),
+                   .width = width,
+                   .read_only = true,
                    .tab_stop = false});
   };
   std::vector<libs::ControlDecl> c = {
-      {.kind = Ctl::kDropDownList, .name = "cbotrantype", .caption = "Receipt Type:",
-       .binding = "rrcp.trantype", .width = 120,
+      {.kind = Ctl::kDropDownList,
+       .name = "cbotrantype",
+       .caption = "Receipt Type:",
+       .binding = "rrcp.trantype",
+       .width = 120,
        .items = {"", "RECEIPT", "ADJUSTMENT", "TRANSFER"}},
       box("tagnum", "Inventory Item:", 150),
       box("pono", "Purchase Order #:", 96, 1, Place::kSameRow),
@@ -100,15 +115,24 @@ std::vector<libs::ControlDecl> controls() {
       box("comments", "Comments:", 330),
       box("signtype", "Type Sign:", 200, 1, Place::kSameRow),
       box("tagnum2", "Bar Code:", 600),
-      {.kind = Ctl::kButton, .name = "cmdaddvend", .caption = "Add/Update Vendor Master File",
-       .width = 230, .page = kPage1},
-      {.kind = Ctl::kButton, .name = "cmdupdvend", .caption = "Update Vendor in QMR Master File ",
-       .width = 230, .page = kPage1, .place = Place::kBeside},
+      {.kind = Ctl::kButton,
+       .name = "cmdaddvend",
+       .caption = "Add/Update Vendor Master File",
+       .width = 230,
+       .page = kPage1},
+      {.kind = Ctl::kButton,
+       .name = "cmdupdvend",
+       .caption = "Update Vendor in QMR Master File ",
+       .width = 230,
+       .page = kPage1,
+       .place = Place::kBeside},
       shown_on_pdf("pdftagnum", "Inventory Item:", "rrcp.tagnum", 150),
       shown_on_pdf("pdfrcvqty", "Quantity:", "rrcp.rcvqty", 110),
       shown_on_pdf("pdfrcvdate", "Date:", "rrcp.rcvdate", 86),
-      on_pdf({.kind = Ctl::kButton, .name = "cmdfindpdf", .caption = "Find PDF File", .width = 130}),
-      on_pdf({.name = "txtpdffile", .caption = "PDF File:", .binding = "rrcp.pdffile", .width = 600}),
+      on_pdf(
+          {.kind = Ctl::kButton, .name = "cmdfindpdf", .caption = "Find PDF File", .width = 130}),
+      on_pdf(
+          {.name = "txtpdffile", .caption = "PDF File:", .binding = "rrcp.pdffile", .width = 600}),
   };
   for (libs::ControlDecl& d : c) {
     if (d.name == "tagnum1") {
@@ -143,12 +167,22 @@ const libs::TransFrameDecl& rrcp_decl() {
       .layout = kLayout,
       .pages = {{"Page1", "Page1"}, {"PDF", "PDF"}},
       .browse_form = "forms/brsrrcp",
-      .fills = {{"cost", "acost"},        {"desc", "desc"},         {"units", "units"},
-                {"supnum", "supnum"},     {"supname", "supname"},   {"phone", "phone"},
-                {"catagory", "catagory"}, {"loc2", "loc2"},         {"legend", "legend"},
-                {"size", "size"},         {"manuf", "manuf"},       {"signtype", "signtype"},
-                {"back_color", "back_color"}, {"leg_color", "leg_color"},
-                {"mattype", "mattype"},   {"code", "code"}},
+      .fills = {{"cost", "acost"},
+                {"desc", "desc"},
+                {"units", "units"},
+                {"supnum", "supnum"},
+                {"supname", "supname"},
+                {"phone", "phone"},
+                {"catagory", "catagory"},
+                {"loc2", "loc2"},
+                {"legend", "legend"},
+                {"size", "size"},
+                {"manuf", "manuf"},
+                {"signtype", "signtype"},
+                {"back_color", "back_color"},
+                {"leg_color", "leg_color"},
+                {"mattype", "mattype"},
+                {"code", "code"}},
       .vendor_phone = true,
       .width = 1000,
       .height = 640,
@@ -203,6 +237,9 @@ rrcp::rrcp(libs::Program& program, std::string name, ReceiptVariant variant)
                     variant == ReceiptVariant::kReceipt ? rrcp_decl() : rrcpsave_decl(),
                     variant == ReceiptVariant::kReceipt ? libs::ReceiptPosting{} : kEarlierPosting),
       variant_(variant) {
+  // The receipt type stands beside the title, above the pages.
+  if (ui::Control* type = find("cbotrantype")) type->set_rect({644, 8, 120, 24});
+  if (ui::Control* label = find("cbotrantype_label")) label->set_rect({500, 8, 140, 24});
   if (ui::Control* legend = find("legend1")) {
     legend->on_got_focus = [this] { legend_entered(); };
     legend->on_lost_focus = [this] {
@@ -223,16 +260,6 @@ void rrcp::add() {
 
 void rrcp::redraw() {
   refresh();
-  redrawn();
-}
-
-void rrcp::NavRefresh() {
-  receipt_frame::NavRefresh();
-  redrawn();
-}
-
-void rrcp::lookup_done() {
-  receipt_frame::lookup_done();
   redrawn();
 }
 

@@ -22,8 +22,8 @@
 //                    look-up (libs::trans_frame::barcode_lookup)
 //   legend_entered() entering the MUTCD code field (legend1)
 //   legend_left()    leaving it, not by Esc
-//   redrawn()        after every redraw() of the form: after a look-up, a navigation,
-//                    an order picker
+//   redrawn()        (libs::receipt_frame) after each look-up, so after every
+//                    navigation, and after an order picker
 //   page_activated(n) page n of pageframe1 became the active page
 // The form registered as "forms/rrcp" derives from rrcp and fills them
 // (forms/rrcp_extras.h), as the earlier form does (forms/rrcpsave.h).
@@ -54,14 +54,11 @@ class rrcp : public libs::receipt_frame {
   void add() override;
 
  protected:
-  void NavRefresh() override;
-  void lookup_done() override;
   void barcode_lookup() override { barcode_left(); }
 
   virtual void barcode_left() { receipt_frame::barcode_lookup(); }
   virtual void legend_entered() {}
   virtual void legend_left() {}
-  virtual void redrawn() {}
   virtual void page_activated(int page) { (void)page; }
 
  private:

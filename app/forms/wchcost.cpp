@@ -24,15 +24,31 @@ const libs::LayoutSpec kLayout = {.top = 50, .columns = {{16, 110, 130}}, .field
 
 const std::vector<libs::ControlDecl>& prompt_controls() {
   static const std::vector<libs::ControlDecl> c = {
-      {.kind = Ctl::kLabel, .name = "lblquestion",
-       .caption = "Which Cost should be used in the Inventory Master File?", .width = 380},
-      {.kind = Ctl::kDropDownList, .name = "cbodecimals", .caption = "Round Cost To",
-       .binding = kDecimals, .width = 60, .gap = 8, .items = {"1", "2", "3"}},
-      {.kind = Ctl::kLabel, .name = "lbldecimals", .caption = "decimals", .width = 70,
+      {.kind = Ctl::kLabel,
+       .name = "lblquestion",
+       .caption = "Which Cost should be used in the Inventory Master File?",
+       .width = 380},
+      {.kind = Ctl::kDropDownList,
+       .name = "cbodecimals",
+       .caption = "Round Cost To",
+       .binding = kDecimals,
+       .width = 60,
+       .gap = 8,
+       .items = {"1", "2", "3"}},
+      {.kind = Ctl::kLabel,
+       .name = "lbldecimals",
+       .caption = "decimals",
+       .width = 70,
        .place = Place::kBeside},
-      {.kind = Ctl::kButton, .name = "cmdaverage", .caption = "Average", .access = 'A',
+      {.kind = Ctl::kButton,
+       .name = "cmdaverage",
+       .caption = "Average",
+       .access = 'A',
        .place = Place::kBar},
-      {.kind = Ctl::kButton, .name = "cmdnew", .caption = "New", .access = 'N',
+      {.kind = Ctl::kButton,
+       .name = "cmdnew",
+       .caption = "New",
+       .access = 'N',
        .place = Place::kBar},
   };
   return c;
@@ -68,7 +84,9 @@ wchcost::wchcost(libs::Program& program, std::string name)
                         number("rrcp.cost"), decimals()),
            kAverageReplaced);
   };
-  find("cmdnew")->on_click = [this] { choose(new_cost(number("rrcp.cost"), decimals()), kNewReplaced); };
+  find("cmdnew")->on_click = [this] {
+    choose(new_cost(number("rrcp.cost"), decimals()), kNewReplaced);
+  };
 }
 
 bool wchcost::load() {
@@ -95,8 +113,8 @@ core::Decimal wchcost::number(std::string_view field) const {
 }
 
 void wchcost::choose(const CostChoice& choice, std::string_view message) {
-  for (const auto& [field, value] : {std::pair{"raw.acost", choice.acost},
-                                     std::pair{"raw.rtcost", choice.rtcost}}) {
+  for (const auto& [field, value] :
+       {std::pair{"raw.acost", choice.acost}, std::pair{"raw.rtcost", choice.rtcost}}) {
     if (!value) continue;
     const core::Status st = session().replace(field, core::Value::number(*value));
     if (!st.ok()) {

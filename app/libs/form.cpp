@@ -132,6 +132,9 @@ void form::request_popup(ui::Control& control, std::string_view dispatcher) {
   }
   std::string target;
   if (control.kind() == ui::ControlKind::kGrid) {
+    // The redraw after the pop-up reloads the grid's rows: a cell being typed is stored
+    // first, and a refused value keeps the pop-up from opening.
+    if (!static_cast<ui::Grid&>(control).store_cell()) return;
     target = static_cast<ui::Grid&>(control).active_binding();
   } else if (control.kind() != ui::ControlKind::kCommandButton) {
     target = control.binding();

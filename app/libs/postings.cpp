@@ -47,14 +47,17 @@ std::string posting_failure_text(const core::Status& status) {
 // --- MasterPosting ------------------------------------------------------------------
 
 MasterPosting& MasterPosting::add(std::string field, const core::Decimal& step) {
-  changes_.push_back({.op = Op::kAdd, .field = std::move(field), .value = core::Value::number(step)});
+  changes_.push_back(
+      {.op = Op::kAdd, .field = std::move(field), .value = core::Value::number(step)});
   return *this;
 }
 
 MasterPosting& MasterPosting::add_floored(std::string field, const core::Decimal& step,
                                           const core::Decimal& floor) {
-  changes_.push_back(
-      {.op = Op::kAdd, .field = std::move(field), .value = core::Value::number(step), .floor = floor});
+  changes_.push_back({.op = Op::kAdd,
+                      .field = std::move(field),
+                      .value = core::Value::number(step),
+                      .floor = floor});
   return *this;
 }
 
@@ -198,7 +201,8 @@ core::Status apply_posting(data::Session& session, const MasterPosting& posting,
             a.delta = sum - base;
             a.floor = ch.floor;
             if (ch.pool) {
-              drawn[ch.pool.get()] = drawn[ch.pool.get()] + (a.delta < core::Decimal() ? -a.delta : a.delta);
+              drawn[ch.pool.get()] =
+                  drawn[ch.pool.get()] + (a.delta < core::Decimal() ? -a.delta : a.delta);
             }
             next = core::Value::number(sum);
           } else if (ch.op == MasterPosting::Op::kFill && !value_blank(current)) {

@@ -41,9 +41,9 @@ class MasterPosting {
   struct Change {
     Op op = Op::kAdd;
     std::string field = {};
-    core::Value value = {};  // the step of kAdd, the value of kSet and kFill
-    std::optional<core::Decimal> floor = {};  // kAdd: a result below it becomes it
-    std::string limit = {};  // kCredit: the field the result may not pass
+    core::Value value = {};                    // the step of kAdd, the value of kSet and kFill
+    std::optional<core::Decimal> floor = {};   // kAdd: a result below it becomes it
+    std::string limit = {};                    // kCredit: the field the result may not pass
     std::shared_ptr<core::Decimal> pool = {};  // kCredit, kDebit: what is left to spread
     // kSet of set_when(): the field whose value as read decides, and the test.
     std::string guard = {};
@@ -64,8 +64,7 @@ class MasterPosting {
   // field += the smaller of *pool and (limit - field), nothing when either is not above
   // 0; *pool goes down by what was added. The amounts are those re-read under the
   // record's lock, so that two postings drawing on one record never pass its limit.
-  MasterPosting& credit(std::string field, std::string limit,
-                        std::shared_ptr<core::Decimal> pool);
+  MasterPosting& credit(std::string field, std::string limit, std::shared_ptr<core::Decimal> pool);
   // field -= the smaller of *pool and field, nothing when either is not above 0; *pool
   // goes down by what was taken.
   MasterPosting& debit(std::string field, std::shared_ptr<core::Decimal> pool);

@@ -57,7 +57,7 @@ void receipt_frame::updraw1() {
   }
   if (MasterPosting* p = post_to_item(item, loc)) {
     post_found(*p, r, o);
-  } else if (!core::text_equal(line_text("type"), kNoStock)) {
+  } else if (!core::trim(item).empty() && !core::text_equal(line_text("type"), kNoStock)) {
     add_master(r);
   }
   const core::Decimal d = r - o;
@@ -269,11 +269,15 @@ void receipt_frame::after_lookup(bool matched) {
 
 void receipt_frame::lookup_done() {
   ui::Control* shelf = find("loc21");
-  if (shelf == nullptr) return;
+  if (shelf == nullptr) {
+    redrawn();
+    return;
+  }
   const bool no_stock = core::text_equal(line_text("type"), kNoStock);
   shelf->set_back_color(no_stock ? kNoStockShelf : ui::Rgb{});
   shelf->set_status_text(no_stock ? std::string(kVehicleStatus) : std::string());
   if (shelf->has_focus()) runtime().set_status_text(shelf->status_text());
+  redrawn();
 }
 
 // --- the order pickers ------------------------------------------------------------
@@ -309,6 +313,7 @@ void receipt_frame::gridpop1(int bar) {
   }
   select_line();
   refresh();
+  redrawn();
 }
 
 }  // namespace libs

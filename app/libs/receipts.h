@@ -30,9 +30,9 @@
 //      and anotheri becomes "Y" when the master then has a legend
 //      (ReceiptPosting::sign_fields); a bar code that rawparts lacks gets a row
 //      (ReceiptPosting::bar_codes).
-//   3. No such record: a "NO STOCK" line writes nothing to the master; any other line
-//      appends one at once from the line (the quantity on hand r posted to it, so that
-//      a failed commit takes it back), and a known bar code's row is refreshed with
+//   3. No such record: a "NO STOCK" line, or one without an item, writes nothing to
+//      the master; any other line appends one at once from the line (the quantity on hand r posted
+//      to it, so that a failed commit takes it back), and a known bar code's row is refreshed with
 //      the line's cost and date; kItemAdded shows without waiting.
 //   4. Allocation: d = r - o above 0 is credited to the item's order lines in rmnum3
 //      order (oldest first, every location, vendor and order), each line taking at most
@@ -129,6 +129,9 @@ class receipt_frame : public trans_frame {
   void reversal() override { subrcp(); }
   void after_lookup(bool matched) override;
   void lookup_done() override;
+  // After every redraw of the form's fields by the receipt frame: at the end of each
+  // look-up (so after every navigation) and after an order picker. Nothing here.
+  virtual void redrawn() {}
 
  private:
   // The order lines of `item` in rmnum3 order (record numbers), rord left unfiltered.

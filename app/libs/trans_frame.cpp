@@ -44,7 +44,8 @@ trans_frame::trans_frame(Program& program, std::string name, const TransFrameDec
     constexpr int kFrameTop = 40;
     constexpr int kBarRoom = 80;
     pages_ = &ui::Form::add<ui::PageFrame>(
-        "pageframe1", ui::Rect{8, kFrameTop, decl_.width - 16, decl_.height - kFrameTop - kBarRoom});
+        "pageframe1",
+        ui::Rect{8, kFrameTop, decl_.width - 16, decl_.height - kFrameTop - kBarRoom});
     for (const FramePage& p : decl_.pages) {
       ui::Page& page = pages_->add_page(p.name, p.caption);
       if (page.number() == 1) {

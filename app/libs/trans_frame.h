@@ -60,8 +60,8 @@
 #include <vector>
 
 #include "app/libs/layout.h"
-#include "app/libs/program.h"
 #include "app/libs/postings.h"
+#include "app/libs/program.h"
 #include "app/libs/quillmere.h"
 #include "platform/bind/session_binding.h"
 #include "platform/core/decimal.h"

@@ -2,12 +2,12 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QColor>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QColor>
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>

@@ -476,6 +476,21 @@ TEST_F(Makeord2Test, FTenOnAMovedVendorColumnOpensTheVendorPicker) {
   EXPECT_EQ(trimmed(*app_.program().vars().get("popfield1")), "workfile.supnum");
 }
 
+// F10 on a quantity still being typed stores it before the pop-up's redraw reloads
+// the grid (the quantity column has no pop-up of its own).
+TEST_F(Makeord2Test, FTenKeepsAQuantityStillBeingTyped) {
+  open_selection();
+  std::string now;
+  confirm(ui::Script()
+              .then([&](ui::Form&) { put_rows({{{"NOW", num("0")}}}); })
+              .click_cell("grid1", 1, 1)
+              .type("7")
+              .press("F10")
+              .then([&](ui::Form&) { now = decimal(*work().get("NOW")); })
+              .click("cmdcancel"));
+  EXPECT_EQ(now, "7");
+}
+
 TEST_F(Makeord2Test, ColumnLayoutIsKeptInItsFile) {
   open_selection();
   confirm(ui::Script().move_column("grid1", "supnum", 1).click("cmdcancel"));

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,15 +29,26 @@ class GetorderTest : public testing_support::ReceiptTest {
  protected:
   GetorderTest() {
     order("A", "L1", 20, "10", "3",
-          {{"supnum", dec("12")}, {"supname", text("Acme Parts Supply")},
-           {"phone", text("555-123-4567")}, {"cost", dec("4.25")}, {"units", text("EA")},
-           {"desc", text("Order A new")}, {"loc2", text("S-4")}, {"catagory", text("HW")},
-           {"type", text("PART")}, {"req", text("0007")}, {"accntreq", text("AR-7")},
-           {"code", text("01-4410")}, {"pono", text("PO-1")}});
+          {{"supnum", dec("12")},
+           {"supname", text("Acme Parts Supply")},
+           {"phone", text("555-123-4567")},
+           {"cost", dec("4.25")},
+           {"units", text("EA")},
+           {"desc", text("Order A new")},
+           {"loc2", text("S-4")},
+           {"catagory", text("HW")},
+           {"type", text("PART")},
+           {"req", text("0007")},
+           {"accntreq", text("AR-7")},
+           {"code", text("01-4410")},
+           {"pono", text("PO-1")}});
     order("B", "L1", 5, "5", "5", {{"req", text("0001")}});
     order("A", "L2", 3, "4", "0",
-          {{"type", text("NO STOCK")}, {"loc2", text("T-12")}, {"vnum", text("V-9")},
-           {"req", text("0002")}, {"supname", text("Road Supply")}});
+          {{"type", text("NO STOCK")},
+           {"loc2", text("T-12")},
+           {"vnum", text("V-9")},
+           {"req", text("0002")},
+           {"supname", text("Road Supply")}});
     order("C", "L1", 9, "2", "0", {{"supname", text("Zeta")}, {"req", text("0005")}});
   }
 
@@ -85,14 +97,22 @@ TEST_F(GetorderTest, TheListShowsOutstandingLinesAndADoubleClickFillsTheLine) {
            })
            .double_click_row("list", 2));
   const std::vector<std::pair<const char*, const char*>> expected = {
-      {"tagnum", "A"},          {"loc", "L1"},
-      {"cost", "4.25"},         {"supnum", "12"},
-      {"units", "EA"},          {"desc", "Order A new"},
-      {"supname", "Acme Parts Supply"}, {"phone", "555-123-4567"},
-      {"loc2", "S-4"},          {"catagory", "HW"},
-      {"rcvqty", "9"},          {"type", "PART"},
-      {"req", "0007"},          {"accntreq", "AR-7"},
-      {"code", "01-4410"},      {"pono", "MINE"},
+      {"tagnum", "A"},
+      {"loc", "L1"},
+      {"cost", "4.25"},
+      {"supnum", "12"},
+      {"units", "EA"},
+      {"desc", "Order A new"},
+      {"supname", "Acme Parts Supply"},
+      {"phone", "555-123-4567"},
+      {"loc2", "S-4"},
+      {"catagory", "HW"},
+      {"rcvqty", "9"},
+      {"type", "PART"},
+      {"req", "0007"},
+      {"accntreq", "AR-7"},
+      {"code", "01-4410"},
+      {"pono", "MINE"},
       {"rcvdate", "12/01/2026"}};
   for (const auto& [field, value] : expected) EXPECT_EQ(line(field), value) << field;
   EXPECT_EQ(received(), "3 5 0 0") << "nothing is credited before Save";
@@ -101,10 +121,16 @@ TEST_F(GetorderTest, TheListShowsOutstandingLinesAndADoubleClickFillsTheLine) {
 
 TEST_F(GetorderTest, ASavedLineBeingEditedAddsItsSavedQuantity) {
   app_.add("rrcp", {{"tagnum", text("A")}, {"loc", text("L1")}, {"rcvqty", dec("5")}});
+  {
+    data::Session other(app_.catalog());
+    ASSERT_TRUE(other.use(app_.table_path("rord")).ok());
+    const data::Assignment received{"totrcvd", dec("5")};
+    ASSERT_TRUE(other.write_now("rord", 1, std::span(&received, 1)).ok());
+  }
   ui::FormDriver f = open();
   f.click("cmdedit");
   pick(f, "tagnum1", libs::kOrderByItem, ui::Script().double_click_row("list", 2));
-  EXPECT_EQ(line("rcvqty"), "12") << "10 ordered - 3 received + 5 saved";
+  EXPECT_EQ(line("rcvqty"), "10") << "10 ordered - 5 received + 5 saved";
 }
 
 TEST_F(GetorderTest, ANoStockOrderGivesItsShelfNotItsVehicle) {
@@ -148,8 +174,8 @@ TEST_F(GetorderTest, TheSortStaysOnTheFormsOrdersAndSaveResetsIt) {
        ui::Script()
            .click("cmdvendor")
            .then([&](ui::Form& p) {
-             EXPECT_EQ(column(p, 5), (std::vector<std::string>{"Acme Parts Supply", "Road Supply",
-                                                               "Zeta"}))
+             EXPECT_EQ(column(p, 5),
+                       (std::vector<std::string>{"Acme Parts Supply", "Road Supply", "Zeta"}))
                  << "still only the outstanding lines";
            })
            .double_click_row("list", 3));

@@ -90,7 +90,8 @@ TEST_F(PostingBatchTest, ACreditTakesWhatEachRecordHasRoomForAsReReadUnderItsLoc
   set(2, "rqtyord", "31");
   set(3, "rqtyord", "5");
   auto pool = std::make_shared<core::Decimal>(*core::Decimal::parse("7"));
-  for (uint32_t recno : {3u, 1u, 2u}) batch_.to_record("raw", recno)->credit("qtyhand", "rqtyord", pool);
+  for (uint32_t recno : {3u, 1u, 2u})
+    batch_.to_record("raw", recno)->credit("qtyhand", "rqtyord", pool);
   // Another workstation takes 2 of A's room after the postings were queued.
   set(1, "qtyhand", "22");
   ASSERT_TRUE(batch_.apply().ok());

@@ -26,8 +26,7 @@ class ReceiptTest : public TransFormTest {
     }
     // The blank page the form's PDF page shows, installed with the program.
     EXPECT_TRUE(core::write_file_atomic(app_.env(), app_.folder() + "/BLANKPDF.PDF", "%PDF-1.4\n").ok());
-    for (const char* name : {"forms/brsrrcp", "forms/wchcost", "forms/getorder",
-                             "forms/getord2"}) {
+    for (const char* name : {"forms/brsrrcp", "forms/wchcost", "forms/getorder", "forms/getord2"}) {
       if (!app_.runtime().has_form(name) || std::string(name) == "forms/brsrrcp") {
         standin_for(name);
       }
@@ -75,13 +74,17 @@ class ReceiptTest : public TransFormTest {
   // Fields of the master record of item/loc on disk, "|" between, or "none".
   std::string master_of(const std::string& item, const std::string& loc,
                         const std::vector<std::string>& fields) {
-    return row_of("raw", [&](data::Cursor& c) {
-      return core::trim(c.get("tagnum")->as_text()) == item &&
-             core::trim(c.get("loc")->as_text()) == loc;
-    }, fields);
+    return row_of(
+        "raw",
+        [&](data::Cursor& c) {
+          return core::trim(c.get("tagnum")->as_text()) == item &&
+                 core::trim(c.get("loc")->as_text()) == loc;
+        },
+        fields);
   }
   template <typename Match>
-  std::string row_of(const std::string& table, Match match, const std::vector<std::string>& fields) {
+  std::string row_of(const std::string& table, Match match,
+                     const std::vector<std::string>& fields) {
     data::Session reader(app_.catalog());
     auto c = reader.use(app_.table_path(table));
     for (auto st = (*c)->top(); st.ok() && (*c)->on_record(); st = (*c)->skip(1)) {
@@ -108,26 +111,33 @@ class ReceiptTest : public TransFormTest {
         [&] { ASSERT_TRUE(frame().session().replace("rrcp." + field, v).ok()); });
   }
 
+  // Add, the item typed and left (the look-up runs), the fields `typed` as the user
+  // types them, the quantity, Save.
+  void receive(ui::FormDriver& f, const std::string& item, const std::string& qty,
+               const Vars& typed = {}) {
+    f.click("cmdadd");
+    f.focus("tagnum1");
+    f.type(item);
+    f.focus("rcvqty1");
+    for (const auto& [field, value] : typed) put(field, value);
+    f.type(qty + "{TAB}");
+    f.click("cmdadd");
+  }
+
   // Steps: "add ITEM QTY" (Add, the item at L1, the quantity, Save), "add ITEM QTY no"
   // (the same for an item the master lacks, answered No: NO STOCK), "add ITEM QTY yes"
   // (answered Yes), "qty Q" and "loc L" (Edit, the field, Save), "delete" (Yes).
   void step(ui::FormDriver& f, const std::string& s) {
     const std::vector<std::string> w = split(s);
     if (w[0] == "add") {
-      f.click("cmdadd");
       if (w.size() > 3) {
         app_.host().answer_box(w[3] == "yes" ? ui::Answer::kYes : ui::Answer::kNo,
                                std::string(libs::kAddToMasterQuestion));
       }
-      f.focus("tagnum1");
-      f.type(w[1] + "{TAB}");
-      f.focus("rcvqty1");
-      f.type(w[2] + "{TAB}");
-      f.click("cmdadd");
+      receive(f, w[1], w[2]);
     } else if (w[0] == "qty" || w[0] == "loc") {
       f.click("cmdedit");
-      put(w[0] == "qty" ? "rcvqty" : "loc",
-          w[0] == "qty" ? dec(w[1].c_str()) : text(w[1]));
+      put(w[0] == "qty" ? "rcvqty" : "loc", w[0] == "qty" ? dec(w[1].c_str()) : text(w[1]));
       f.click("cmdadd");
     } else if (w[0] == "delete") {
       app_.host().answer_box(ui::Answer::kYes, std::string(libs::kDeleteQuestion));

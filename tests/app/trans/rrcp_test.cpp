@@ -2,6 +2,7 @@
 // the item's order lines and the give-back, over tests/app/trans/receipt_fixture.h.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -51,29 +52,45 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, AllocationTest,
     ::testing::Values(
         // The newer line is added first: rmnum3 orders by date, not by record.
-        AllocCase{"FourFillsTheOlderAndOneOfTheNewer", {"L1 20 5 0", "L1 3 3 0"}, {"add a 4"},
-                  "1 3", "24|0|4"},
-        AllocCase{"TenReceivesBothAndTheRestGoesNowhere", {"L1 3 3 0", "L1 20 5 0"},
-                  {"add a 10"}, "3 5", "30|0|10"},
+        AllocCase{"FourFillsTheOlderAndOneOfTheNewer",
+                  {"L1 20 5 0", "L1 3 3 0"},
+                  {"add a 4"},
+                  "1 3",
+                  "24|0|4"},
+        AllocCase{"TenReceivesBothAndTheRestGoesNowhere",
+                  {"L1 3 3 0", "L1 20 5 0"},
+                  {"add a 10"},
+                  "3 5",
+                  "30|0|10"},
         AllocCase{"EveryLocationAndFullLinesAreSkipped",
-                  {"L2 1 2 2", "L2 2 4 1", "L1 3 6 0"}, {"add a 5"}, "2 4 2"},
+                  {"L2 1 2 2", "L2 2 4 1", "L1 3 6 0"},
+                  {"add a 5"},
+                  "2 4 2"},
         AllocCase{"NoOutstandingLineChangesNoLine", {"L1 3 3 3"}, {"add a 4"}, "3", "24|0|4"},
-        AllocCase{"ARaiseAllocatesTheDifference", {"L1 3 3 0", "L1 20 5 0"},
-                  {"add a 4", "qty 6"}, "3 3", "26|0|4"},
-        AllocCase{"ALowerQuantityGivesBackNewestFirst", {"L1 3 3 0", "L1 20 5 0"},
-                  {"add a 6", "qty 4"}, "3 1", "24|2|6"},
+        AllocCase{"ARaiseAllocatesTheDifference",
+                  {"L1 3 3 0", "L1 20 5 0"},
+                  {"add a 4", "qty 6"},
+                  "3 3",
+                  "26|0|4"},
+        AllocCase{"ALowerQuantityGivesBackNewestFirst",
+                  {"L1 3 3 0", "L1 20 5 0"},
+                  {"add a 6", "qty 4"},
+                  "3 1",
+                  "24|2|6"},
         // 4 on the older line, 2 on the newest: giving back 5 takes 2, then 3.
-        AllocCase{"LoweringSixToOneGivesBackTwoThenThree", {"L1 3 4 0", "L1 20 2 0"},
-                  {"add a 6", "qty 1"}, "1 0", "21|5|6"},
-        AllocCase{"DeleteDropsWhatTheLinesCannotTake", {"L1 3 4 0"}, {"add a 2", "delete"},
-                  "0"}),
+        AllocCase{"LoweringSixToOneGivesBackTwoThenThree",
+                  {"L1 3 4 0", "L1 20 2 0"},
+                  {"add a 6", "qty 1"},
+                  "1 0",
+                  "21|5|6"},
+        AllocCase{"DeleteDropsWhatTheLinesCannotTake", {"L1 3 4 0"}, {"add a 2", "delete"}, "0"}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(RrcpTest, DeletingFiveGivesBackTwoThenThree) {
   order("A", "L1", 3, "4", "4");
   order("A", "L1", 20, "2", "2");
-  const uint32_t line = app_.add("rrcp", {{"tagnum", text("A")}, {"loc", text("L1")},
-                                          {"rcvqty", dec("5")}});
+  const uint32_t line =
+      app_.add("rrcp", {{"tagnum", text("A")}, {"loc", text("L1")}, {"rcvqty", dec("5")}});
   (void)line;
   ui::FormDriver f = open();
   step(f, "delete");
@@ -107,20 +124,12 @@ TEST_F(RrcpTest, ANoStockLineOfAnItemTheMasterLacksWritesNothingThereButIsAlloca
   EXPECT_EQ(line_field("type"), "NO STOCK  ");
   EXPECT_EQ(master_of("Z", "L1", {"qtyhand"}), "none");
   EXPECT_EQ(received(), "2");
-  EXPECT_EQ(messages(Kind::kWait),
-            std::vector<std::string>{std::string(libs::kNotAddedToMaster)});
+  EXPECT_EQ(messages(Kind::kWait), std::vector<std::string>{std::string(libs::kNotAddedToMaster)});
 }
 
 TEST_F(RrcpTest, ANoStockLineOfAnItemInTheMasterPostsLikeAnyOther) {
   ui::FormDriver f = open();
-  f.click("cmdadd");
-  f.focus("tagnum1");
-  f.type("a{TAB}");
-  put("type", text("NO STOCK"));
-  put("loc2", text("T-12"));
-  f.focus("rcvqty1");
-  f.type("3{TAB}");
-  f.click("cmdadd");
+  receive(f, "a", "3", {{"type", text("NO STOCK")}, {"loc2", text("T-12")}});
   EXPECT_EQ(master_of("A", "L1", {"qtyhand", "loc2"}), "23|T-12");
 }
 
@@ -130,8 +139,9 @@ TEST_F(RrcpTest, DeletingANoStockLineGivesNothingBackToAMasterItGainedSince) {
   step(f, "add z 5 no");
   EXPECT_EQ(received(), "5");
   // Another workstation adds the item since.
-  app_.add("raw", {{"tagnum", text("Z")}, {"loc", text("L1")}, {"qtyhand", dec("7")},
-                   {"qtyord", dec("1")}});
+  app_.add(
+      "raw",
+      {{"tagnum", text("Z")}, {"loc", text("L1")}, {"qtyhand", dec("7")}, {"qtyord", dec("1")}});
   step(f, "delete");
   EXPECT_EQ(master_of("Z", "L1", {"qtyhand", "qtyord"}), "7|1");
   EXPECT_EQ(received(), "0") << "the order line gets its quantity back";
@@ -139,25 +149,31 @@ TEST_F(RrcpTest, DeletingANoStockLineGivesNothingBackToAMasterItGainedSince) {
 
 TEST_F(RrcpTest, AnItemTheMasterLacksIsAddedFromTheLine) {
   ui::FormDriver f = open();
-  f.click("cmdadd");
   app_.host().answer_box(ui::Answer::kYes, std::string(libs::kAddToMasterQuestion));
-  f.focus("tagnum1");
-  f.type("n{TAB}");
-  put("cost", dec("2.5"));
-  put("desc", text("New part"));
-  put("supnum", dec("12"));
-  put("legend", text("R1-1"));
-  f.focus("rcvqty1");
-  f.type("6{TAB}");
-  f.click("cmdadd");
-  EXPECT_EQ(master_of("N", "L1", {"qtyhand", "qtyord", "rcvqty", "rcvdate", "acost", "rtcost",
-                                  "cost", "desc", "supnum", "acode", "legend", "anotheri"}),
+  receive(f, "n", "6",
+          {{"cost", dec("2.5")},
+           {"desc", text("New part")},
+           {"supnum", dec("12")},
+           {"legend", text("R1-1")}});
+  EXPECT_EQ(master_of("N", "L1",
+                      {"qtyhand", "qtyord", "rcvqty", "rcvdate", "acost", "rtcost", "cost", "desc",
+                       "supnum", "acode", "legend", "anotheri"}),
             "6|0|6|12/01/2026|2.5|2.5|2.5|New part|12|Y|R1-1|Y");
   EXPECT_EQ(messages(Kind::kNoWait),
             std::vector<std::string>{std::string(libs::kAddedToInventory)});
 }
 
-// The line's vendor ("NUMBER NAME PHONE", "-" blank) against A's vendor 12.
+TEST_F(RrcpTest, ALineWithoutAnItemAddsNoMasterRecord) {
+  ui::FormDriver f = open();
+  f.click("cmdadd");
+  f.focus("rcvqty1");
+  f.type("3{TAB}");
+  f.click("cmdadd");
+  EXPECT_EQ(count("raw"), 3u);
+  EXPECT_EQ(lines_of("rrcp"), std::vector<std::string>{"/L1/3"});
+}
+
+// The line's vendor against A's vendor 12 (phone 555-000-1111).
 struct VendorCase {
   const char* name;
   const char* number;
@@ -173,46 +189,35 @@ TEST_P(VendorTest, ALineVendorReplacesTheMastersAndAnEmptyOneLeavesIt) {
   const VendorCase& c = GetParam();
   set_master(1, "phone", text("555-000-1111"));
   ui::FormDriver f = open();
-  f.click("cmdadd");
-  f.focus("tagnum1");
-  f.type("a{TAB}");
-  put("supnum", dec(c.number));
-  put("supname", text(c.vendor));
-  put("phone", text(c.phone));
-  f.focus("rcvqty1");
-  f.type("1{TAB}");
-  f.click("cmdadd");
+  receive(f, "a", "1",
+          {{"supnum", dec(c.number)}, {"supname", text(c.vendor)}, {"phone", text(c.phone)}});
   EXPECT_EQ(master_of("A", "L1", {"supnum", "supname", "phone"}), c.master);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, VendorTest,
-    ::testing::Values(
-        VendorCase{"AnotherVendorReplacesAll", "40", "Road Supply", "", "40|Road Supply|"},
-        VendorCase{"ANameAloneReplacesToo", "0", "Cash Sale", "", "0|Cash Sale|"},
-        VendorCase{"AnEmptyVendorLeavesTheMasters", "0", "", "",
-                   "12|Acme Parts Supply|555-000-1111"}),
-    [](const auto& tp) { return std::string(tp.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, VendorTest,
+                         ::testing::Values(VendorCase{"AnotherVendorReplacesAll", "40",
+                                                      "Road Supply", "", "40|Road Supply|"},
+                                           VendorCase{"ANameAloneReplacesToo", "0", "Cash Sale", "",
+                                                      "0|Cash Sale|"},
+                                           VendorCase{"AnEmptyVendorLeavesTheMasters", "0", "", "",
+                                                      "12|Acme Parts Supply|555-000-1111"}),
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(RrcpTest, TheMastersFieldsFillReplaceOrStay) {
   set_master(2, "catagory", text("OLD"));
   set_master(2, "size", text("24x24"));
   ui::FormDriver f = open();
-  f.click("cmdadd");
-  f.focus("tagnum1");
-  f.type("b{TAB}");
-  put("cost", dec("3"));
-  put("units", text("BX"));
-  put("catagory", text("NEW"));
-  put("size", text("30x30"));
-  put("mattype", text("Aluminum"));
-  f.focus("rcvqty1");
-  f.type("2{TAB}");
-  f.click("cmdadd");
+  receive(f, "b", "2",
+          {{"cost", dec("3")},
+           {"units", text("BX")},
+           {"catagory", text("NEW")},
+           {"size", text("30x30")},
+           {"mattype", text("Aluminum")}});
   // acost 0: acost and rtcost take the line's cost without a prompt; the first cost and
   // units were empty; category replaced, size kept, material filled; no legend.
-  EXPECT_EQ(master_of("B", "L1", {"qtyhand", "acost", "rtcost", "cost", "units", "catagory",
-                                  "size", "mattype", "acode", "anotheri"}),
+  EXPECT_EQ(master_of("B", "L1",
+                      {"qtyhand", "acost", "rtcost", "cost", "units", "catagory", "size", "mattype",
+                       "acode", "anotheri"}),
             "32|3|3|3|BX|NEW|24x24|Aluminum|Y|");
 }
 
@@ -230,13 +235,7 @@ TEST_F(RrcpTest, QuantityOnOrderNeverEndsBelowZero) {
 TEST_F(RrcpTest, ANewBarCodeGetsARowAndAKnownOneStaysOnAKnownItem) {
   ui::FormDriver f = open();
   for (const char* code : {"xy-77", "PF-100"}) {
-    f.click("cmdadd");
-    f.focus("tagnum1");
-    f.type("a{TAB}");
-    put("tagnum2", text(code));
-    f.focus("rcvqty1");
-    f.type("1{TAB}");
-    f.click("cmdadd");
+    receive(f, "a", "1", {{"tagnum2", text(code)}});
   }
   const auto code_is = [](const char* code) {
     return [code](data::Cursor& c) { return core::trim(c.get("tagnum2")->as_text()) == code; };
@@ -249,19 +248,13 @@ TEST_F(RrcpTest, ANewBarCodeGetsARowAndAKnownOneStaysOnAKnownItem) {
 
 TEST_F(RrcpTest, AKnownBarCodeIsRefreshedWhenTheItemIsNew) {
   ui::FormDriver f = open();
-  f.click("cmdadd");
   app_.host().answer_box(ui::Answer::kYes, std::string(libs::kAddToMasterQuestion));
-  f.focus("tagnum1");
-  f.type("n{TAB}");
-  put("cost", dec("1.25"));
-  put("tagnum2", text("PF-100"));
-  f.focus("rcvqty1");
-  f.type("1{TAB}");
-  f.click("cmdadd");
-  EXPECT_EQ(row_of("rawparts",
-                   [](data::Cursor& c) { return core::trim(c.get("tagnum2")->as_text()) == "PF-100"; },
-                   {"tagnum", "cost", "rcvdate"}),
-            "B|1.25|12/01/2026");
+  receive(f, "n", "1", {{"cost", dec("1.25")}, {"tagnum2", text("PF-100")}});
+  EXPECT_EQ(
+      row_of("rawparts",
+             [](data::Cursor& c) { return core::trim(c.get("tagnum2")->as_text()) == "PF-100"; },
+             {"tagnum", "cost", "rcvdate"}),
+      "B|1.25|12/01/2026");
   EXPECT_EQ(count("rawparts"), 1u);
 }
 
@@ -284,13 +277,13 @@ TEST_F(RrcpTest, EveryLookupMarksTheShelfOfANoStockLine) {
 
 TEST_F(RrcpTest, TheFirstPageOffersTheItemEditorAfterSavingTheLineAndThePdfPageNothing) {
   bool editing_seen = true;
-  app_.host().when_opens("forms/rawa",
-                         ui::Script().then([&](ui::Form&) { editing_seen = form().EditMode; }).close());
+  app_.host().when_opens(
+      "forms/rawa", ui::Script().then([&](ui::Form&) { editing_seen = form().EditMode; }).close());
   ui::FormDriver f = open();
   f.click("cmdadd");
   f.focus("tagnum1");
-  f.type("a{TAB}");
-  f.focus("rcvqty1");
+  f.type("a");
+  f.focus("rcvqty1");  // leaving the item: the look-up
   f.type("2{TAB}");
   app_.host().answer_menu(std::string(libs::kEditMaster));
   f.right_click_form("Page1");
@@ -299,6 +292,39 @@ TEST_F(RrcpTest, TheFirstPageOffersTheItemEditorAfterSavingTheLineAndThePdfPageN
   f.right_click_form("PDF");
   ASSERT_EQ(app_.host().shortcut_menus().size(), 1u);
   EXPECT_EQ(app_.host().shortcut_menus()[0].entries[0].prompt, libs::kEditMaster);
+}
+
+// --- the hooks a form built on the receipt form fills -----------------------------------
+
+class hooked_rrcp : public forms::rrcp {
+ public:
+  using rrcp::rrcp;
+  std::vector<std::string> seen;
+
+ protected:
+  void barcode_left() override { seen.push_back("barcode"); }
+  void legend_entered() override { seen.push_back("legend in"); }
+  void legend_left() override { seen.push_back("legend out"); }
+  void redrawn() override {
+    if (seen.empty() || seen.back() != "redrawn") seen.push_back("redrawn");
+  }
+  void page_activated(int page) override { seen.push_back("page " + std::to_string(page)); }
+};
+
+TEST_F(RrcpTest, AFormBuiltOnTheReceiptFormHearsItsFieldsPagesAndRedraws) {
+  app_.runtime().register_form("forms/rrcp", [this](ui::Runtime&) {
+    return std::make_unique<hooked_rrcp>(app_.program(), "forms/rrcp");
+  });
+  ui::FormDriver f = open();
+  auto& form = static_cast<hooked_rrcp&>(frame());
+  form.seen.clear();
+  f.click("cmdadd");
+  f.focus("legend1");
+  f.focus("tagnum21");
+  f.focus("rcvqty1");
+  f.activate_page("pageframe1", 2);
+  EXPECT_EQ(form.seen,
+            (std::vector<std::string>{"redrawn", "legend in", "legend out", "barcode", "page 2"}));
 }
 
 // --- two workstations ------------------------------------------------------------------

@@ -28,13 +28,7 @@ class WchcostTest : public testing_support::ReceiptTest {
   }
   // A receipt of `qty` at `cost`, saved.
   void receive(ui::FormDriver& f, const char* qty, const char* cost) {
-    f.click("cmdadd");
-    f.focus("tagnum1");
-    f.type("a{TAB}");
-    put("cost", dec(cost));
-    f.focus("rcvqty1");
-    f.type(std::string(qty) + "{TAB}");
-    f.click("cmdadd");
+    ReceiptTest::receive(f, "a", qty, {{"cost", dec(cost)}});
   }
   std::string costs() { return master_of("A", "L1", {"qtyhand", "acost", "rtcost"}); }
 };
@@ -71,16 +65,16 @@ const std::string kNew(forms::kNewReplaced);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CostTableTest,
-    ::testing::Values(
-        CostCase{"AverageOfTenAndTen", "10", "2", "10", "3", "cmdaverage", "2", "20|2.5|9.99",
-                 kAverage},
-        CostCase{"AverageWithNothingOnHandIsTheNewCost", "0", "1.5", "4", "1.236", "cmdaverage",
-                 "3", "4|1.236|9.99", kAverage},
-        CostCase{"NewAtThreeDecimalsKeepsTwoInTheRetailCost", "5", "1", "1", "1.236", "cmdnew",
-                 "3", "6|1.236|1.24", kNew},
-        CostCase{"NewAtOneDecimal", "5", "1", "1", "1.25", "cmdnew", "1", "6|1.3|1.3", kNew},
-        CostCase{"AnOverdrawnStockIsWeighedWithItsSign", "-2", "5", "4", "3", "cmdaverage", "3",
-                 "2|1|9.99", kAverage}),
+    ::testing::Values(CostCase{"AverageOfTenAndTen", "10", "2", "10", "3", "cmdaverage", "2",
+                               "20|2.5|9.99", kAverage},
+                      CostCase{"AverageWithNothingOnHandIsTheNewCost", "0", "1.5", "4", "1.236",
+                               "cmdaverage", "3", "4|1.236|9.99", kAverage},
+                      CostCase{"NewAtThreeDecimalsKeepsTwoInTheRetailCost", "5", "1", "1", "1.236",
+                               "cmdnew", "3", "6|1.236|1.24", kNew},
+                      CostCase{"NewAtOneDecimal", "5", "1", "1", "1.25", "cmdnew", "1", "6|1.3|1.3",
+                               kNew},
+                      CostCase{"AnOverdrawnStockIsWeighedWithItsSign", "-2", "5", "4", "3",
+                               "cmdaverage", "3", "2|1|9.99", kAverage}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(WchcostTest, ClosingWithoutAChoiceKeepsTheCosts) {
