@@ -5,7 +5,8 @@
 // vendors, items at two locations with the receipts, usage and adjustments that give
 // their quantities on hand, manufacturer parts), every table's index tags, and
 // control.mem (the configuration, every folder value "data\", relative to FOLDER,
-// where the program starts).
+// where the program starts), and the blank page BLANKPDF.PDF the receipt form shows
+// for a line without an attached PDF.
 //
 // control.mem is written last: an existing one means a finished demo folder, which
 // is left as it is, so the settings and records a user changed survive the next
@@ -376,6 +377,32 @@ core::Status write_control(core::Env& env, const std::string& control) {
   return mem.write(env, control);
 }
 
+// One empty letter-size page, with the cross-reference table its readers expect.
+std::string blank_pdf() {
+  const char* objects[] = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << >> >>",
+  };
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  int number = 0;
+  for (const char* object : objects) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(++number) + " 0 obj\n" + object + "\nendobj\n";
+  }
+  const size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+  for (const size_t at : offsets) {
+    char entry[24];
+    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", at);
+    pdf += entry;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -398,6 +425,10 @@ int main(int argc, char** argv) {
   if (s = demo.install(); !s.ok()) return fail("installing the tables", s);
   if (s = demo.samples(); !s.ok()) return fail("adding the sample records", s);
   if (s = demo.tags(); !s.ok()) return fail("building the index tags", s);
+  const std::string blank = folder + "/BLANKPDF.PDF";
+  if (!env.resolve_case(blank).ok()) {
+    if (s = core::write_file_atomic(env, blank, blank_pdf()); !s.ok()) return fail("writing " + blank, s);
+  }
   if (s = write_control(env, control); !s.ok()) return fail("writing " + control, s);
   return 0;
 }

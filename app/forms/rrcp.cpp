@@ -1,5 +1,8 @@
 #include "app/forms/rrcp.h"
 
+#include <algorithm>
+#include <iterator>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -21,6 +24,8 @@ constexpr int kPdfPage = 2;
 const char* const kItemStatus =
     "Press F10 for Popup of Inventory Items - RIGHT MOUSE CLICK TO SELECT ORDER - F11 for "
     "Popup of Manufacturer Inventory Items";
+const char* const kEarlierItemStatus =
+    "Press F10 for Popup of Inventory Items - RIGHT MOUSE CLICK TO SELECT ORDER";
 const char* const kVendorStatus = "Press F10 for Popup of Vendors";
 const char* const kReqStatus =
     "Press F10 or RIGHT MOUSE CLICK to SELECT, Press F11 to ASSIGN NEXT VALUE";
@@ -185,12 +190,53 @@ const libs::TransFrameDecl& rrcp_decl() {
   return d;
 }
 
-const libs::DeclareForm<rrcp> kDeclared("forms/rrcp");
+// The earlier form's declaration: the receipt form's without the sign attributes, the
+// bar code, the vehicle label and the PDF page, its fields on the form itself.
+const libs::TransFrameDecl& rrcpsave_decl() {
+  static const libs::TransFrameDecl d = [] {
+    libs::TransFrameDecl e = rrcp_decl();
+    const auto dropped = [](const libs::ControlDecl& c) {
+      static const char* const kNames[] = {"lblsign",    "legend1",  "back_color1", "leg_color1",
+                                           "size1",      "mattype1", "manuf1",      "signtype1",
+                                           "tagnum21",   "lblvehicle"};
+      return c.page == kPdfPage || std::any_of(std::begin(kNames), std::end(kNames),
+                                               [&c](const char* n) { return c.name == n; });
+    };
+    std::erase_if(e.controls, dropped);
+    for (libs::ControlDecl& c : e.controls) {
+      c.page = 0;
+      if (c.name == "loc21") c.caption = "Shelf/Bin or Vehicle:";
+      if (c.name == "tagnum1") c.status = kEarlierItemStatus;
+      if (c.name == "catagory1") c.status.clear();
+    }
+    std::erase_if(e.tables, [](const libs::FrameTable& t) {
+      return t.name == "sleg" || t.name == "rawparts";
+    });
+    std::erase_if(e.fills, [](const libs::LookupFill& f) {
+      static const char* const kSign[] = {"legend", "size", "manuf", "signtype", "back_color",
+                                          "leg_color", "mattype"};
+      return std::find(std::begin(kSign), std::end(kSign), f.line_field) != std::end(kSign);
+    });
+    e.pages.clear();
+    e.layout.top = 48;  // under the title label
+    e.second_popup = false;
+    return e;
+  }();
+  return d;
+}
+
+// The earlier form keeps what the master has: its vendor while it has a number, its
+// category and shelf/bin while set; no sign attributes, no bar-code rows.
+constexpr libs::ReceiptPosting kEarlierPosting = {
+    .vendor_always = false, .shelf_replaces = false, .sign_fields = false, .bar_codes = false};
 
 }  // namespace
 
-rrcp::rrcp(libs::Program& program, std::string name)
-    : receipt_frame(program, std::move(name), rrcp_decl(), libs::ReceiptPosting{}) {
+rrcp::rrcp(libs::Program& program, std::string name, ReceiptVariant variant)
+    : receipt_frame(program, std::move(name),
+                    variant == ReceiptVariant::kReceipt ? rrcp_decl() : rrcpsave_decl(),
+                    variant == ReceiptVariant::kReceipt ? libs::ReceiptPosting{} : kEarlierPosting),
+      variant_(variant) {
   // The receipt type stands beside the title, above the pages.
   if (ui::Control* type = find("cbotrantype")) type->set_rect({644, 8, 120, 24});
   if (ui::Control* label = find("cbotrantype_label")) label->set_rect({500, 8, 140, 24});

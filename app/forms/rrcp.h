@@ -25,8 +25,8 @@
 //   redrawn()        (libs::receipt_frame) after each look-up, so after every
 //                    navigation, and after an order picker
 //   page_activated(n) page n of pageframe1 became the active page
-// A form that fills them derives from rrcp, keeps its constructor's arguments, and is
-// registered as "forms/rrcp" in place of this class (the one DeclareForm in rrcp.cpp).
+// The form registered as "forms/rrcp" derives from rrcp and fills them
+// (forms/rrcp_extras.h), as the earlier form does (forms/rrcpsave.h).
 #pragma once
 
 #include <string>
@@ -35,9 +35,18 @@
 
 namespace forms {
 
+// The two receipt forms of one declaration: the receipt entry form, and the earlier
+// form forms/rrcpsave (one page of fields without the sign attributes and the bar
+// code, no PDF page, no second pop-up; the master's vendor, category and shelf/bin
+// kept when set, no sign attributes, no bar-code rows).
+enum class ReceiptVariant { kReceipt, kEarlier };
+
 class rrcp : public libs::receipt_frame {
  public:
-  rrcp(libs::Program& program, std::string name);
+  rrcp(libs::Program& program, std::string name,
+       ReceiptVariant variant = ReceiptVariant::kReceipt);
+
+  ReceiptVariant variant() const { return variant_; }
 
   // The controls' values shown again, then redrawn().
   void redraw();
@@ -51,6 +60,9 @@ class rrcp : public libs::receipt_frame {
   virtual void legend_entered() {}
   virtual void legend_left() {}
   virtual void page_activated(int page) { (void)page; }
+
+ private:
+  ReceiptVariant variant_;
 };
 
 }  // namespace forms

@@ -24,6 +24,8 @@ class ReceiptTest : public TransFormTest {
       app_.install(t);
       app_.index(t);
     }
+    // The blank page the form's PDF page shows, installed with the program.
+    EXPECT_TRUE(core::write_file_atomic(app_.env(), app_.folder() + "/BLANKPDF.PDF", "%PDF-1.4\n").ok());
     for (const char* name : {"forms/brsrrcp", "forms/wchcost", "forms/getorder", "forms/getord2"}) {
       if (!app_.runtime().has_form(name) || std::string(name) == "forms/brsrrcp") {
         standin_for(name);
@@ -32,6 +34,12 @@ class ReceiptTest : public TransFormTest {
   }
 
   forms::rrcp& form() { return static_cast<forms::rrcp&>(frame()); }
+  // The messages of `kind`, the PDF page's loading note left out.
+  std::vector<std::string> messages(Kind kind) {
+    std::vector<std::string> out = TransFormTest::messages(kind);
+    std::erase(out, std::string("Loading PDF ..."));
+    return out;
+  }
 
   // An order line of `item` at `loc` of day `day` of November 2026.
   uint32_t order(const std::string& item, const std::string& loc, int day, const char* ordered,
