@@ -22,6 +22,7 @@
 #include "app/temp/hvljv9_app.h"
 #include "platform/core/env.h"
 #include "platform/core/value.h"
+#include "platform/data/cursor.h"
 #include "platform/data/mem_file.h"
 #include "platform/table/table.h"
 #include "platform/table/table_ops.h"
@@ -86,6 +87,15 @@ inline uint32_t add_record(table::Catalog& catalog, const std::string& folder,
   auto recno = (*t)->append(fields);
   EXPECT_TRUE(recno.ok()) << recno.status().to_string();
   return recno.ok() ? *recno : 0;
+}
+
+// The fields of the cursor's current record as displayed and trimmed, "|" between.
+inline std::string joined_fields(data::Cursor& c, const std::vector<std::string>& fields) {
+  std::string out;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    out += (i > 0 ? "|" : "") + std::string(core::trim(c.get(fields[i])->display()));
+  }
+  return out;
 }
 
 class AppFixture {

@@ -51,13 +51,6 @@ class RordTest : public testing_support::TransFormTest {
     const data::Assignment a{field, std::move(v)};
     ASSERT_TRUE(other.write_now("raw", recno, std::span(&a, 1)).ok());
   }
-  static std::string joined(data::Cursor& c, const std::vector<std::string>& fields) {
-    std::string out;
-    for (size_t i = 0; i < fields.size(); ++i) {
-      out += (i > 0 ? "|" : "") + std::string(core::trim(c.get(fields[i])->display()));
-    }
-    return out;
-  }
   // Fields of the master record of item/loc on disk, "|" between, or "none".
   std::string master_of(const std::string& item, const std::string& loc,
                         const std::vector<std::string>& fields) {
@@ -68,7 +61,7 @@ class RordTest : public testing_support::TransFormTest {
           core::trim((*c)->get("loc")->as_text()) != loc) {
         continue;
       }
-      return joined(**c, fields);
+      return testing_support::joined_fields(**c, fields);
     }
     return "none";
   }
@@ -80,7 +73,7 @@ class RordTest : public testing_support::TransFormTest {
     data::Session reader(app_.catalog());
     auto c = reader.use(app_.table_path("rord"));
     if (!c.ok() || !(*c)->go_to(recno).ok()) return "none";
-    return joined(**c, fields);
+    return testing_support::joined_fields(**c, fields);
   }
   size_t headers() {
     data::Session reader(app_.catalog());

@@ -64,13 +64,6 @@ class ReceiptTest : public TransFormTest {
     }
     return out;
   }
-  static std::string joined(data::Cursor& c, const std::vector<std::string>& fields) {
-    std::string out;
-    for (size_t i = 0; i < fields.size(); ++i) {
-      out += (i > 0 ? "|" : "") + std::string(core::trim(c.get(fields[i])->display()));
-    }
-    return out;
-  }
   // Fields of the master record of item/loc on disk, "|" between, or "none".
   std::string master_of(const std::string& item, const std::string& loc,
                         const std::vector<std::string>& fields) {
@@ -88,7 +81,7 @@ class ReceiptTest : public TransFormTest {
     data::Session reader(app_.catalog());
     auto c = reader.use(app_.table_path(table));
     for (auto st = (*c)->top(); st.ok() && (*c)->on_record(); st = (*c)->skip(1)) {
-      if (match(**c)) return joined(**c, fields);
+      if (match(**c)) return testing_support::joined_fields(**c, fields);
     }
     return "none";
   }
