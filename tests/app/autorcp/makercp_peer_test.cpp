@@ -50,8 +50,12 @@ TEST_F(TwoWorkstationsTest, RunsAtOnceNeverReceiveALineTwice) {
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     type_all(round);
+    // Indexing opens the tables exclusively: done before the other workstation starts.
+    if (round == 0) {
+      for (const char* t : {"raw", "rrcp", "rord"}) app_.index(t);
+    }
     ASSERT_EQ(peer_.start("receive"), "");
-    ui::FormDriver f = open(round == 0);
+    ui::FormDriver f = open(false);
     f.click("cmdcreate");
     EXPECT_EQ(peer_.reply(), "ok");
     EXPECT_EQ(last_message(), forms::kReceiptsCreated);
