@@ -106,7 +106,12 @@ core::Result<uint32_t> append_waiting(data::Session& session, std::string_view a
   const bool held = t.header_locked();
   if (!held) INV_RETURN_IF_ERROR(data::lock_retrying([&t] { return t.lock_header(); }));
   core::Result<uint32_t> added = session.append_now(alias, values);
-  if (!held) (void)t.unlock_header();
+  if (!held) {
+    // A lock that could not be released is the outcome when the append succeeded.
+    if (const core::Status released = t.unlock_header(); !released.ok() && added.ok()) {
+      return released;
+    }
+  }
   return added;
 }
 
@@ -358,7 +363,11 @@ core::Status makercp::receive(uint32_t recno) {
     if (!st.ok()) take_back(done);
     return st;
   }();
-  if (!held) (void)t.unlock_record(recno);
+  if (!held) {
+    if (const core::Status released = t.unlock_record(recno); !released.ok() && outcome.ok()) {
+      return released;
+    }
+  }
   return outcome;
 }
 
@@ -449,7 +458,11 @@ core::Status makercp::updraw1(std::string_view bytes, const core::Decimal& qty, 
     runtime().nowait_message(std::string(libs::kAddedToInventory));
     return core::Status::Ok();
   }();
-  if (take_header) (void)t.unlock_header();
+  if (take_header) {
+    if (const core::Status released = t.unlock_header(); !released.ok() && posted.ok()) {
+      return released;
+    }
+  }
   return posted;
 }
 

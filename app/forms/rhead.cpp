@@ -198,14 +198,18 @@ bool rhead::requisition_left() {
 
 void rhead::approver_entered() {
   if (!core::trim(text_of(field("empname"))).empty()) return;
-  (void)session().replace("rhead.empname", core::Value::text(program().user_name()));
+  const core::Status st =
+      session().replace("rhead.empname", core::Value::text(program().user_name()));
+  if (!st.ok()) runtime().report_failure(name(), st);
   if (ui::Control* approver = find("empname1")) approver->refresh();
 }
 
 void rhead::approver_left() {
   if (program().data_marker("reqcomp")) return;
   if (core::trim(text_of(field("empname"))).empty()) return;
-  (void)session().replace("rhead.stat", core::Value::text("Y"));
+  if (const core::Status st = session().replace("rhead.stat", core::Value::text("Y")); !st.ok()) {
+    runtime().report_failure(name(), st);
+  }
   if (ui::Control* stat = find("stat1")) stat->refresh();
 }
 

@@ -112,7 +112,7 @@ void rord::add_master(const core::Decimal& r) {
     runtime().report_failure(name(), added.status());
     return;
   }
-  (void)raw()->refresh();
+  if (const core::Status st = raw()->refresh(); !st.ok()) runtime().report_failure(name(), st);
   if (libs::MasterPosting* p = post_to_record("raw", *added)) p->add("qtyord", r);
   runtime().nowait_message(std::string(kItemAdded));
 }

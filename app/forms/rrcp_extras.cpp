@@ -155,8 +155,15 @@ void receipt_extras::addvendor() {
   core::Value number = line_value("supnum");
   if (!number.is_numeric()) number = core::Value::number(core::Decimal());
   if (seek_vendor(*vendors)) {
-    (void)vendors->replace("supnam", name);
-    (void)vendors->replace("acode", text("Y"));
+    const data::Assignment values[] = {{"supnam", name}, {"acode", text("Y")}};
+    for (const data::Assignment& a : values) {
+      if (const core::Status st = vendors->replace(a.field, a.value); !st.ok()) {
+        rt.host().report_error(st.to_string());
+        vendors->revert_record(vendors->recno());
+        select_line();
+        return;
+      }
+    }
     rt.wait_message(std::string(kVendorUpdated));
   } else {
     const data::Assignment values[] = {
@@ -169,7 +176,10 @@ void receipt_extras::addvendor() {
     rt.wait_message(std::string(kVendorAdded));
   }
   bind::HostCommitUi ui(rt);
-  (void)vendors->commit(ui);
+  if (!vendors->commit(ui)) {  // the commit has shown why
+    select_line();
+    return;
+  }
   if (form_.EditMode) form_.save();
   if (!form_.is_open()) return;
   select_line();
@@ -204,7 +214,9 @@ void receipt_extras::update_master_vendor() {
                                        {"supname", line_value("supname")}};
     stored = session().write_now("raw", raw->recno(), vendor);
   }
-  (void)raw->set_order(order);
+  if (const core::Status back = raw->set_order(order); !back.ok() && stored.ok()) {
+    stored = back;
+  }
   select_line();
   if (!stored.ok()) {
     form_.runtime().host().report_error(stored.to_string());

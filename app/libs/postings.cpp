@@ -123,7 +123,10 @@ core::Status PostingBatch::apply() {
   queued_.clear();
   for (const MasterPosting& p : queued) {
     if (const core::Status st = apply_posting(session_, p, applied_); !st.ok()) {
-      (void)take_back();
+      // What could not be taken back stays posted: the caller reports both.
+      if (const core::Status back = take_back(); !back.ok()) {
+        return core::Status(st.code(), st.message() + "; not taken back: " + back.message());
+      }
       return st;
     }
   }

@@ -128,7 +128,7 @@ void receipt_frame::add_master(const core::Decimal& r) {
     runtime().report_failure(name(), added.status());
     return;
   }
-  (void)raw()->refresh();
+  if (const core::Status st = raw()->refresh(); !st.ok()) runtime().report_failure(name(), st);
   if (MasterPosting* p = post_to_record("raw", *added)) {
     p->add("qtyhand", r)
         .set("rcvqty", core::Value::number(r))
@@ -183,13 +183,15 @@ void receipt_frame::cost_prompt(MasterPosting& p) {
   if (!values_same(new_acost, acost)) p.set("acost", new_acost);
   if (!values_same(new_rtcost, rtcost)) p.set("rtcost", new_rtcost);
   // The choice travels with the posting; raw's buffer keeps only what it held before.
+  core::Status st = core::Status::Ok();
   if (!had_pending) {
     m->revert_record(recno);
-    (void)m->go_to(recno);
+    st = m->go_to(recno);
   } else {
-    (void)m->replace("acost", acost);
-    (void)m->replace("rtcost", rtcost);
+    st = m->replace("acost", acost);
+    if (st.ok()) st = m->replace("rtcost", rtcost);
   }
+  if (!st.ok()) runtime().report_failure(name(), st);
 }
 
 // --- order lines ------------------------------------------------------------------

@@ -433,7 +433,7 @@ class vehicle_picker : public libs::form {
  protected:
   void activate() override {
     libs::form::activate();
-    (void)session().replace("rrcp.loc2", rtext("T-12"));
+    EXPECT_TRUE(session().replace("rrcp.loc2", rtext("T-12")).ok());
     release();
   }
 };
