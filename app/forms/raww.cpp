@@ -135,7 +135,8 @@ void raww::label_menu(ui::Point at) {
   const std::optional<std::string> chosen =
       libs::shortcut(runtime(), label_entries(program().text_var("cfcompany")), at);
   if (!chosen) return;
-  const std::string layout = *chosen == kBarcodeLabel ? "jlabel" : "DORVLAB";
+  const std::string_view layout =
+      *chosen == kBarcodeLabel ? libs::kBarcodeLabelLayout : libs::kLabel4x2Layout;
   const core::Result<core::Value> tag = session().get("raw.tagnum");
   const core::Status st = libs::print_barcode_label(
       program(), session(), "raw", tag.ok() ? tag->as_text() : std::string(), layout);

@@ -46,13 +46,14 @@
 
 #include "app/forms/raw_master.h"
 #include "app/libs/quillmere_frame.h"
+#include "app/libs/reports.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/grid.h"
 
 namespace forms {
 
-inline constexpr std::string_view kBarcodeLabel = "Print Barcode Label";
-inline constexpr std::string_view kShelfLabel = "Print 4x2 Barcode Label";
+inline constexpr std::string_view kBarcodeLabel = libs::kBarcodeLabelEntry;
+inline constexpr std::string_view kShelfLabel = libs::kLabel4x2Entry;
 inline constexpr std::string_view kAddPart = "Add Record";
 inline constexpr std::string_view kRemovePart = "Remove Record";
 inline constexpr std::string_view kDuplicatePart = "Duplicate This Record";

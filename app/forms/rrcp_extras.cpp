@@ -414,9 +414,9 @@ std::vector<std::string> receipt_entry::menu_entries() const {
 
 void receipt_entry::gridpop2(int entry) {
   if (variant() == ReceiptVariant::kReceipt && entry == 2) {
-    extras_.print_label("jlabel");
+    extras_.print_label(libs::kBarcodeLabelLayout);
   } else if (variant() == ReceiptVariant::kReceipt && entry == 3) {
-    extras_.print_label("DORVLAB");
+    extras_.print_label(libs::kLabel4x2Layout);
   } else {
     rrcp::gridpop2(entry);
   }

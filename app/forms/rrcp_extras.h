@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "app/forms/rrcp.h"
+#include "app/libs/reports.h"
 #include "app/libs/trans_frame.h"
 #include "platform/ui/control.h"
 #include "platform/ui/page_frame.h"
@@ -41,8 +42,8 @@ inline constexpr std::string_view kVendorAdded = "Vendor Added";
 inline constexpr std::string_view kVendorNotOnFile =
     "Vendor is not in Vendor Master File-Click ADD ADDRESS first";
 inline constexpr std::string_view kMasterVendorUpdated = "Vendor updated in QMR Master File";
-inline constexpr std::string_view kPrintLabel = "Print Barcode Label";
-inline constexpr std::string_view kPrint4x2Label = "Print 4x2 Barcode Label";
+inline constexpr std::string_view kPrintLabel = libs::kBarcodeLabelEntry;
+inline constexpr std::string_view kPrint4x2Label = libs::kLabel4x2Entry;
 inline constexpr std::string_view kBlankPdf = "BLANKPDF.PDF";
 inline constexpr std::string_view kPdfCaption = "PDF";
 inline constexpr std::string_view kPdfShownCaption = "PDF (DISPLAYED)";

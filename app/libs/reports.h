@@ -58,6 +58,12 @@ core::Status pdf_layout(Program& program, data::Session& session, std::string_vi
 // a bar-code object (Code 128, module factor 1, images 80 pixels high, PNG) is put in
 // kBarcodeObject, the label layout `layout` runs for that record alone through
 // print_layout, and the object is released afterwards, however the run ended.
+// The item label entries of the forms' right-click menus, and the layouts they print.
+inline constexpr std::string_view kBarcodeLabelEntry = "Print Barcode Label";
+inline constexpr std::string_view kLabel4x2Entry = "Print 4x2 Barcode Label";
+inline constexpr std::string_view kBarcodeLabelLayout = "jlabel";
+inline constexpr std::string_view kLabel4x2Layout = "DORVLAB";
+
 core::Status print_barcode_label(Program& program, data::Session& session,
                                  const std::string& alias, const std::string& tag,
                                  std::string_view layout);
